@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the native suite (with the CMake package
-# consumer), the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the Windows build under Wine, a bounded fuzzing
-# run and a benchmark smoke run. Each stage builds in its own folder under
-# build/.
+# Installs what the tests need (the Debian packages in
+# scripts/debian-packages.txt, those not installed yet), then builds and
+# runs every test: the native suite (with the CMake consumers), the same
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows
+# build under Wine, the packages, a bounded fuzzing run and a benchmark
+# smoke run. Each stage builds in its own folder under build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck disable=SC2046
+scripts/ensure-packages.sh $(cat scripts/debian-packages.txt)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 stage() { printf '\n=== %s\n' "$*"; }
@@ -24,14 +27,19 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print
 stage "Windows build under Wine"
 scripts/test-windows.sh
 
+stage "packages: .tar.gz, .deb and the Windows .zip, each unpacked and used"
+scripts/package.sh
+tests/package_test.sh build/packages
+
 stage "fuzzing for ${QUORVANE_FUZZ_SECONDS:-60} s"
 scripts/fuzz.sh "${QUORVANE_FUZZ_SECONDS:-60}"
 
 stage "benchmarks, each run once (no timing is checked)"
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_BENCH=ON >/dev/null
-cmake --build build/bench -j "$jobs"
-build/bench/bench/reflection_bench --benchmark_min_time=0.001
-bench/process_bench.sh --smoke build/bench
+cmake -S . -B build/native -DQUORVANE_BUILD_BENCH=ON >/dev/null
+cmake --build build/native -j "$jobs"
+build/native/bench/reflection_bench --benchmark_min_time=0.001
+bench/process_bench.sh --smoke build/native
+bench/build_rule_bench.sh --smoke build/native
 
 echo
 echo "all tests passed"
