@@ -4,14 +4,14 @@
 #include <map>
 #include <unordered_map>
 
+#include "byte_view.h"
 #include "dxbc_layout.h"
 #include "failure_reason.h"
 
 namespace shader_reflection {
 namespace {
 
-using layout::ReadU16;
-using layout::ReadU32;
+namespace rdef = layout::rdef;
 
 constexpr std::uint32_t kNoResource = 0xFFFFFFFF;
 
@@ -50,26 +50,20 @@ struct TypeFrame {
 
 class RdefParser {
  public:
-  RdefParser(const unsigned char* rdef, std::size_t size, ParsedRdef* parsed, std::string* reason,
+  RdefParser(const ByteView& rdef, ParsedRdef* parsed, std::string* reason,
              const RdefLimits& limits)
-      : bytes_(rdef), size_(size), parsed_(parsed), reason_(reason), limits_(limits) {}
+      : bytes_(rdef), size_(rdef.size()), parsed_(parsed), reason_(reason), limits_(limits) {}
 
-  bool Parse() { return ParseHeader() && ParseBindings() && ParseBuffers(); }
+  [[nodiscard]] bool Parse() { return ParseHeader() && ParseBindings() && ParseBuffers(); }
 
  private:
-  // True when `count` records of `record_size` bytes fit at `offset`.
-  bool ArrayFits(std::uint32_t offset, std::uint32_t count, std::size_t record_size) const {
-    if (offset > size_) return false;
-    return count <= (size_ - offset) / record_size;
-  }
-
-  // A NUL-terminated name inside the chunk, or null after
-  // a failure reason that says where the name was expected. Many records may
-  // point into one long name, so a long name's bytes are scanned once:
-  // known_names_ maps the NUL of each long name already checked to the
-  // lowest offset checked up to it. Short names, nearly all of them, are
-  // cheaper to scan again than to remember.
-  const char* ReadName(std::uint32_t offset, const Where& at, const char* what) {
+  // A NUL-terminated name inside the chunk, or null after a failure reason
+  // that says where the name was expected. Many records may point into one
+  // long name, so a long name's bytes are scanned once: known_names_ maps
+  // the NUL of each long name already checked to the lowest offset checked
+  // up to it. Short names, nearly all of them, are cheaper to scan again
+  // than to remember.
+  [[nodiscard]] const char* ReadName(std::uint32_t offset, const Where& at, const char* what) {
     if (offset >= size_) {
       Fail(reason_, "%s: %s offset 0x%x is outside the RDEF chunk", at.Describe().c_str(), what,
            offset);
@@ -82,21 +76,24 @@ class RdefParser {
            at.Describe().c_str(), what, offset, nul - offset, limits_.max_name_length);
       return nullptr;
     }
-    return reinterpret_cast<const char*>(bytes_ + offset);
+    return reinterpret_cast<const char*>(bytes_.At(offset, nul - offset + 1));
   }
 
-  // The position of the NUL that ends the name at `offset`, scanning only
-  // the bytes no earlier name has covered.
-  bool FindNameEnd(std::uint32_t offset, const Where& at, const char* what, std::size_t* nul) {
+  // The position of the NUL that ends the name at `offset` (< size_),
+  // scanning only the bytes no earlier name has covered.
+  [[nodiscard]] bool FindNameEnd(std::uint32_t offset, const Where& at, const char* what,
+                                 std::size_t* nul) {
     const auto next = known_names_.lower_bound(offset);
     if (next != known_names_.end() && next->second <= offset) {
       *nul = next->first;
       return true;
     }
     const std::size_t scan_end = next != known_names_.end() ? next->second : size_;
-    const void* found = std::memchr(bytes_ + offset, 0, scan_end - offset);
+    const unsigned char* scan = bytes_.At(offset, scan_end - offset);
+    const void* found = std::memchr(scan, 0, scan_end - offset);
     if (found != nullptr) {
-      const auto p = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes_);
+      const auto p =
+          offset + static_cast<std::size_t>(static_cast<const unsigned char*>(found) - scan);
       if (p - offset >= kRememberedNameLength) known_names_.emplace(p, offset);
       *nul = p;
       return true;
@@ -109,72 +106,74 @@ class RdefParser {
     return true;
   }
 
-  bool ParseHeader() {
-    if (size_ < layout::kRdefHeaderSizeSM4)
+  [[nodiscard]] bool ParseHeader() {
+    if (!bytes_.Fits(0, rdef::kHeaderSizeSM4))
       return Fail(reason_, "RDEF chunk of %zu bytes is shorter than its 28-byte header", size_);
-    parsed_->minor_version = bytes_[layout::kRdefMinorVersion];
-    parsed_->major_version = bytes_[layout::kRdefMajorVersion];
-    parsed_->program_type = ReadU16(bytes_ + layout::kRdefProgramType);
-    parsed_->compile_flags = ReadU32(bytes_ + layout::kRdefCompileFlags);
+    parsed_->minor_version = bytes_.U8(0, rdef::kMinorVersion);
+    parsed_->major_version = bytes_.U8(0, rdef::kMajorVersion);
+    parsed_->program_type = bytes_.U16(0, rdef::kProgramType);
+    parsed_->compile_flags = bytes_.U32(0, rdef::kCompileFlags);
     if (parsed_->major_version != 4 && parsed_->major_version != 5)
       return Fail(reason_, "RDEF target %u.%u is not shader model 4 or 5", parsed_->major_version,
                   parsed_->minor_version);
-    sizes_ = RecordSizes{layout::kBindingRecordSizeSM50, layout::kVariableRecordSizeSM4,
-                         layout::kTypeRecordSizeSM4};
+    sizes_ = RecordSizes{layout::binding::kRecordSizeSM50, layout::variable::kRecordSizeSM4,
+                         layout::type::kRecordSizeSM4};
     if (parsed_->major_version == 5 && !ParseRd11()) return false;
     return ParseCreator();
   }
 
-  bool ParseRd11() {
-    if (size_ < layout::kRdefHeaderSizeSM5)
+  [[nodiscard]] bool ParseRd11() {
+    if (!bytes_.Fits(0, rdef::kHeaderSizeSM5))
       return Fail(reason_,
                   "RDEF chunk of %zu bytes is shorter than its 60-byte shader model 5 "
                   "header",
                   size_);
-    const std::uint32_t magic = ReadU32(bytes_ + layout::kRd11Magic);
-    if (magic != layout::kRd11MagicSM50 && magic != layout::kRd11MagicSM51)
+    const std::uint32_t magic = bytes_.U32(0, rdef::kRd11Magic);
+    if (magic != rdef::kRd11MagicSM50 && magic != rdef::kRd11MagicSM51)
       return Fail(reason_, "RDEF: shader model 5 header magic 0x%08x is not RD11", magic);
     struct Expected {
-      std::size_t field;
+      layout::Field field;
       const char* what;
-      std::uint32_t value;
+      std::size_t value;
     };
     const Expected expected[] = {
-        {layout::kRd11HeaderSize, "header size", layout::kRdefHeaderSizeSM5},
-        {layout::kRd11BufferRecordSize, "constant buffer record size", layout::kBufferRecordSize},
-        {layout::kRd11VariableRecordSize, "variable record size", layout::kVariableRecordSizeSM5},
-        {layout::kRd11TypeRecordSize, "type record size", layout::kTypeRecordSizeSM5},
-        {layout::kRd11MemberRecordSize, "struct member record size", layout::kMemberRecordSize},
+        {rdef::kRd11HeaderSize, "header size", rdef::kHeaderSizeSM5},
+        {rdef::kRd11BufferRecordSize, "constant buffer record size", layout::buffer::kRecordSize},
+        {rdef::kRd11VariableRecordSize, "variable record size", layout::variable::kRecordSizeSM5},
+        {rdef::kRd11TypeRecordSize, "type record size", layout::type::kRecordSizeSM5},
+        {rdef::kRd11MemberRecordSize, "struct member record size", layout::member::kRecordSize},
     };
     for (const Expected& e : expected) {
-      const std::uint32_t value = ReadU32(bytes_ + e.field);
+      const std::uint32_t value = bytes_.U32(0, e.field);
       if (value != e.value)
-        return Fail(reason_, "RDEF: %s is %u, expected %u", e.what, value, e.value);
+        return Fail(reason_, "RDEF: %s is %u, expected %zu", e.what, value, e.value);
     }
-    const std::uint32_t binding_size = ReadU32(bytes_ + layout::kRd11BindingRecordSize);
-    if (binding_size != layout::kBindingRecordSizeSM50 &&
-        binding_size != layout::kBindingRecordSizeSM51)
+    const std::uint32_t binding_size = bytes_.U32(0, rdef::kRd11BindingRecordSize);
+    if (binding_size != layout::binding::kRecordSizeSM50 &&
+        binding_size != layout::binding::kRecordSizeSM51)
       return Fail(reason_, "RDEF: binding record size is %u, expected 32 or 40", binding_size);
-    sizes_ = RecordSizes{binding_size, layout::kVariableRecordSizeSM5, layout::kTypeRecordSizeSM5};
+    sizes_ =
+        RecordSizes{binding_size, layout::variable::kRecordSizeSM5, layout::type::kRecordSizeSM5};
     parsed_->sm5_variables = true;
     return true;
   }
 
-  bool ParseCreator() {
-    const std::uint32_t offset = ReadU32(bytes_ + layout::kRdefCreator);
+  [[nodiscard]] bool ParseCreator() {
+    const std::uint32_t offset = bytes_.U32(0, rdef::kCreatorOffset);
     if (offset == 0) return true;
-    if (offset >= size_ || std::memchr(bytes_ + offset, 0, size_ - offset) == nullptr)
+    if (offset >= size_ ||
+        std::memchr(bytes_.At(offset, size_ - offset), 0, size_ - offset) == nullptr)
       return Fail(reason_, "RDEF: creator string at offset 0x%x does not end inside the chunk",
                   offset);
-    parsed_->creator = reinterpret_cast<const char*>(bytes_ + offset);
+    parsed_->creator = reinterpret_cast<const char*>(bytes_.At(offset, 1));
     return true;
   }
 
-  bool ParseBindings() {
-    const std::uint32_t count = ReadU32(bytes_ + layout::kRdefBindingCount);
-    const std::uint32_t offset = ReadU32(bytes_ + layout::kRdefBindingArray);
+  [[nodiscard]] bool ParseBindings() {
+    const std::uint32_t count = bytes_.U32(0, rdef::kBindingCount);
+    const std::uint32_t offset = bytes_.U32(0, rdef::kBindingArrayOffset);
     if (count == 0) return true;
-    if (!ArrayFits(offset, count, sizes_.binding))
+    if (!bytes_.FitsArray(offset, count, sizes_.binding))
       return Fail(reason_,
                   "RDEF: %u resource bindings of %zu bytes at offset 0x%x do not fit "
                   "in the %zu-byte chunk",
@@ -183,19 +182,19 @@ class RdefParser {
       return Fail(reason_, "RDEF: %u resource bindings is more than the %u a shader may declare",
                   count, limits_.max_bindings);
     for (std::uint32_t i = 0; i < count; ++i) {
-      const unsigned char* record = bytes_ + offset + i * sizes_.binding;
+      const std::size_t record = offset + i * sizes_.binding;
       const Where at{"resource binding", i, nullptr, nullptr};
-      if (ReadName(ReadU32(record + layout::kBindingName), at, "name") == nullptr) return false;
+      if (ReadName(bytes_.U32(record, layout::binding::kName), at, "name") == nullptr) return false;
     }
     parsed_->binding_count = count;
     return true;
   }
 
-  bool ParseBuffers() {
-    const std::uint32_t count = ReadU32(bytes_ + layout::kRdefBufferCount);
-    const std::uint32_t offset = ReadU32(bytes_ + layout::kRdefBufferArray);
+  [[nodiscard]] bool ParseBuffers() {
+    const std::uint32_t count = bytes_.U32(0, rdef::kBufferCount);
+    const std::uint32_t offset = bytes_.U32(0, rdef::kBufferArrayOffset);
     if (count == 0) return true;
-    if (!ArrayFits(offset, count, layout::kBufferRecordSize))
+    if (!bytes_.FitsArray(offset, count, layout::buffer::kRecordSize))
       return Fail(reason_,
                   "RDEF: %u constant buffers of 24 bytes at offset 0x%x do not fit in "
                   "the %zu-byte chunk",
@@ -206,7 +205,7 @@ class RdefParser {
     parsed_->buffers.reserve(count);
     parsed_->variables.reserve(DeclaredVariableCount(offset, count));
     for (std::uint32_t i = 0; i < count; ++i) {
-      if (!ParseBuffer(i, bytes_ + offset + i * layout::kBufferRecordSize)) return false;
+      if (!ParseBuffer(i, offset + i * layout::buffer::kRecordSize)) return false;
     }
     return true;
   }
@@ -217,36 +216,37 @@ class RdefParser {
   std::size_t DeclaredVariableCount(std::uint32_t array, std::uint32_t count) const {
     std::size_t total = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
-      const unsigned char* record = bytes_ + array + i * layout::kBufferRecordSize;
-      const std::uint32_t variables = ReadU32(record + layout::kBufferVariableCount);
-      const std::uint32_t variable_array = ReadU32(record + layout::kBufferVariableArray);
+      const std::size_t record = array + i * layout::buffer::kRecordSize;
+      const std::uint32_t variables = bytes_.U32(record, layout::buffer::kVariableCount);
+      const std::uint32_t variable_array = bytes_.U32(record, layout::buffer::kVariableArrayOffset);
       if (variables <= limits_.max_variables_per_buffer &&
-          ArrayFits(variable_array, variables, sizes_.variable))
+          bytes_.FitsArray(variable_array, variables, sizes_.variable))
         total += variables;
     }
     return total < limits_.max_variables ? total : limits_.max_variables;
   }
 
-  bool ParseBuffer(std::uint32_t index, const unsigned char* record) {
+  [[nodiscard]] bool ParseBuffer(std::uint32_t index, std::size_t record) {
     ParsedBuffer buffer{};
-    buffer.name = ReadName(ReadU32(record + layout::kBufferName),
+    buffer.name = ReadName(bytes_.U32(record, layout::buffer::kName),
                            Where{"constant buffer", index, nullptr, nullptr}, "name");
     if (buffer.name == nullptr) return false;
     const Where at{"constant buffer", index, buffer.name, nullptr};
-    buffer.variable_count = ReadU32(record + layout::kBufferVariableCount);
-    buffer.size = ReadU32(record + layout::kBufferSize);
-    buffer.flags = ReadU32(record + layout::kBufferFlags);
-    buffer.type = ReadU32(record + layout::kBufferType);
+    buffer.variable_count = bytes_.U32(record, layout::buffer::kVariableCount);
+    buffer.size = bytes_.U32(record, layout::buffer::kSize);
+    buffer.flags = bytes_.U32(record, layout::buffer::kFlags);
+    buffer.type = bytes_.U32(record, layout::buffer::kType);
     buffer.first_variable = static_cast<std::uint32_t>(parsed_->variables.size());
 
-    const std::uint32_t array = ReadU32(record + layout::kBufferVariableArray);
+    const std::uint32_t array = bytes_.U32(record, layout::buffer::kVariableArrayOffset);
     if (buffer.variable_count > limits_.max_variables_per_buffer)
       return Fail(reason_, "%s: %u variables is more than the %u a constant buffer can hold",
                   at.Describe().c_str(), buffer.variable_count, limits_.max_variables_per_buffer);
     if (buffer.variable_count > limits_.max_variables - parsed_->variables.size())
       return Fail(reason_, "%s: the shader declares more than %u variables in all",
                   at.Describe().c_str(), limits_.max_variables);
-    if (buffer.variable_count != 0 && !ArrayFits(array, buffer.variable_count, sizes_.variable))
+    if (buffer.variable_count != 0 &&
+        !bytes_.FitsArray(array, buffer.variable_count, sizes_.variable))
       return Fail(reason_,
                   "%s: %u variables of %zu bytes at offset 0x%x do not fit in the "
                   "%zu-byte RDEF chunk",
@@ -255,53 +255,54 @@ class RdefParser {
     const auto buffer_index = static_cast<std::uint32_t>(parsed_->buffers.size() - 1);
     for (std::uint32_t i = 0; i < buffer.variable_count; ++i) {
       const Where variable_at{"variable", i, nullptr, &at};
-      if (!ParseVariable(variable_at, bytes_ + array + i * sizes_.variable, buffer_index))
-        return false;
+      if (!ParseVariable(variable_at, array + i * sizes_.variable, buffer_index)) return false;
     }
     return true;
   }
 
-  bool ParseVariable(const Where& at, const unsigned char* record, std::uint32_t buffer_index) {
-    ParsedVariable variable{record, 0, buffer_index};
-    if (ReadName(ReadU32(record + layout::kVariableName), at, "name") == nullptr) return false;
-    const std::uint32_t size = ReadU32(record + layout::kVariableSize);
-    const std::uint32_t default_offset = ReadU32(record + layout::kVariableDefaultValue);
-    if (default_offset != 0 && !ArrayFits(default_offset, size, 1))
+  [[nodiscard]] bool ParseVariable(const Where& at, std::size_t record,
+                                   std::uint32_t buffer_index) {
+    ParsedVariable variable{static_cast<std::uint32_t>(record), 0, buffer_index};
+    if (ReadName(bytes_.U32(record, layout::variable::kName), at, "name") == nullptr) return false;
+    const std::uint32_t size = bytes_.U32(record, layout::variable::kSize);
+    const std::uint32_t default_offset = bytes_.U32(record, layout::variable::kDefaultValueOffset);
+    if (default_offset != 0 && !bytes_.Fits(default_offset, size))
       return Fail(reason_,
                   "%s: default value of %u bytes at offset 0x%x is outside the RDEF "
                   "chunk",
                   at.Describe().c_str(), size, default_offset);
-    if (!ResolveType(ReadU32(record + layout::kVariableType), at, &variable.type)) return false;
+    if (!ResolveType(bytes_.U32(record, layout::variable::kTypeOffset), at, &variable.type))
+      return false;
     parsed_->variables.push_back(variable);
     return true;
   }
 
   // Reads the type record at `offset` and its member records (their types
   // still unresolved) and appends it; fails on a record outside the chunk.
-  bool AddType(std::uint32_t offset, const Where& at, std::uint32_t* index) {
+  [[nodiscard]] bool AddType(std::uint32_t offset, const Where& at, std::uint32_t* index) {
     if (parsed_->types.size() >= limits_.max_types)
       return Fail(reason_, "%s: the shader declares more than %u types", at.Describe().c_str(),
                   limits_.max_types);
-    if (!ArrayFits(offset, 1, sizes_.type))
+    if (!bytes_.Fits(offset, sizes_.type))
       return Fail(reason_, "%s: type record offset 0x%x is outside the RDEF chunk",
                   at.Describe().c_str(), offset);
-    const unsigned char* record = bytes_ + offset;
+    namespace type_record = layout::type;
     ParsedType type{};
-    type.variable_class = ReadU16(record + layout::kTypeClass);
-    type.base_type = ReadU16(record + layout::kTypeType);
-    type.rows = ReadU16(record + layout::kTypeRows);
-    type.columns = ReadU16(record + layout::kTypeColumns);
-    type.elements = ReadU16(record + layout::kTypeElements);
-    type.member_count = ReadU16(record + layout::kTypeMembers);
+    type.variable_class = bytes_.U16(offset, type_record::kClass);
+    type.base_type = bytes_.U16(offset, type_record::kBaseType);
+    type.rows = bytes_.U16(offset, type_record::kRows);
+    type.columns = bytes_.U16(offset, type_record::kColumns);
+    type.elements = bytes_.U16(offset, type_record::kElements);
+    type.member_count = bytes_.U16(offset, type_record::kMemberCount);
     type.first_member = static_cast<std::uint32_t>(parsed_->members.size());
-    if (sizes_.type == layout::kTypeRecordSizeSM5) {
-      const std::uint32_t name_offset = ReadU32(record + layout::kTypeName);
+    if (sizes_.type == type_record::kRecordSizeSM5) {
+      const std::uint32_t name_offset = bytes_.U32(offset, type_record::kNameOffset);
       if (name_offset != 0) {
         type.name = ReadName(name_offset, at, "type name");
         if (type.name == nullptr) return false;
       }
     }
-    if (!AddMembers(type, ReadU32(record + layout::kTypeMemberArray), at)) return false;
+    if (!AddMembers(type, bytes_.U32(offset, type_record::kMemberArrayOffset), at)) return false;
     *index = static_cast<std::uint32_t>(parsed_->types.size());
     parsed_->types.push_back(type);
     type_index_.emplace(offset, *index);
@@ -309,23 +310,23 @@ class RdefParser {
     return true;
   }
 
-  bool AddMembers(const ParsedType& type, std::uint32_t array, const Where& at) {
+  [[nodiscard]] bool AddMembers(const ParsedType& type, std::uint32_t array, const Where& at) {
     if (type.member_count == 0) return true;
-    if (!ArrayFits(array, type.member_count, layout::kMemberRecordSize))
+    if (!bytes_.FitsArray(array, type.member_count, layout::member::kRecordSize))
       return Fail(reason_, "%s: %u struct members at offset 0x%x do not fit in the RDEF chunk",
                   at.Describe().c_str(), type.member_count, array);
     if (type.member_count > limits_.max_members - parsed_->members.size())
       return Fail(reason_, "%s: the shader declares more than %u struct members",
                   at.Describe().c_str(), limits_.max_members);
     for (std::uint32_t i = 0; i < type.member_count; ++i) {
-      const unsigned char* record = bytes_ + array + i * layout::kMemberRecordSize;
+      const std::size_t record = array + i * layout::member::kRecordSize;
       ParsedMember member{};
-      member.name =
-          ReadName(ReadU32(record + layout::kMemberName), Where{"member", i, nullptr, &at}, "name");
+      member.name = ReadName(bytes_.U32(record, layout::member::kName),
+                             Where{"member", i, nullptr, &at}, "name");
       if (member.name == nullptr) return false;
       // Holds the type record's offset until ResolveType replaces it by an index.
-      member.type = ReadU32(record + layout::kMemberType);
-      member.offset = ReadU32(record + layout::kMemberOffset);
+      member.type = bytes_.U32(record, layout::member::kTypeOffset);
+      member.offset = bytes_.U32(record, layout::member::kOffset);
       parsed_->members.push_back(member);
     }
     return true;
@@ -334,7 +335,7 @@ class RdefParser {
   // Resolves the type graph below `offset` depth first with an explicit
   // stack, so a crafted file can neither recurse without bound nor loop.
   // Holds indices only: AddType grows the vectors the records live in.
-  bool ResolveType(std::uint32_t offset, const Where& at, std::uint32_t* index) {
+  [[nodiscard]] bool ResolveType(std::uint32_t offset, const Where& at, std::uint32_t* index) {
     const auto known = type_index_.find(offset);
     if (known != type_index_.end()) {
       *index = known->second;
@@ -366,8 +367,8 @@ class RdefParser {
 
   // The type of a member of a struct `depth` levels down: one already known
   // (a type still being resolved would contain itself), or a new record.
-  bool ResolveMemberType(std::uint32_t offset, const Where& at, std::size_t depth,
-                         std::uint32_t* index) {
+  [[nodiscard]] bool ResolveMemberType(std::uint32_t offset, const Where& at, std::size_t depth,
+                                       std::uint32_t* index) {
     const auto seen = type_index_.find(offset);
     if (seen != type_index_.end()) {
       if (!resolved_[seen->second])
@@ -383,13 +384,13 @@ class RdefParser {
 
   // A type with members is a struct level of its own; the leaves below the
   // deepest allowed level are not.
-  bool CheckStructDepth(std::uint32_t type, std::size_t depth, const Where& at) {
+  [[nodiscard]] bool CheckStructDepth(std::uint32_t type, std::size_t depth, const Where& at) {
     if (parsed_->types[type].member_count == 0 || depth <= limits_.max_struct_depth) return true;
     return Fail(reason_, "%s: structs nest deeper than %u levels", at.Describe().c_str(),
                 limits_.max_struct_depth);
   }
 
-  const unsigned char* bytes_;
+  ByteView bytes_;
   std::size_t size_;
   ParsedRdef* parsed_;
   std::string* reason_;
@@ -406,24 +407,29 @@ bool ParseRdef(const unsigned char* rdef, std::size_t size, ParsedRdef* parsed, 
                const RdefLimits& limits) {
   *parsed = ParsedRdef{};
   parsed->bytes = rdef;
-  return RdefParser(rdef, size, parsed, reason, limits).Parse();
+  parsed->size = size;
+  return RdefParser(ByteView(rdef, size), parsed, reason, limits).Parse();
 }
 
+// Reads the record again, through a view that checks each read: the parser
+// checked every field of it, and the view makes a mistake loud.
 VariableFields ReadVariableFields(const ParsedRdef& parsed, const ParsedVariable& variable) {
-  const unsigned char* record = variable.record;
+  namespace record = layout::variable;
+  const ByteView rdef(parsed.bytes, parsed.size);
+  const std::size_t at = variable.record;
   VariableFields fields{};
-  fields.name =
-      reinterpret_cast<const char*>(parsed.bytes + ReadU32(record + layout::kVariableName));
-  fields.start_offset = ReadU32(record + layout::kVariableStartOffset);
-  fields.size = ReadU32(record + layout::kVariableSize);
-  fields.flags = ReadU32(record + layout::kVariableFlags);
-  const std::uint32_t default_offset = ReadU32(record + layout::kVariableDefaultValue);
-  fields.default_value = default_offset == 0 ? nullptr : parsed.bytes + default_offset;
+  const std::uint32_t name = rdef.U32(at, record::kName);
+  fields.name = reinterpret_cast<const char*>(rdef.At(name, 1));
+  fields.start_offset = rdef.U32(at, record::kStartOffset);
+  fields.size = rdef.U32(at, record::kSize);
+  fields.flags = rdef.U32(at, record::kFlags);
+  const std::uint32_t default_offset = rdef.U32(at, record::kDefaultValueOffset);
+  fields.default_value = default_offset == 0 ? nullptr : rdef.At(default_offset, fields.size);
   if (parsed.sm5_variables) {
-    fields.start_texture = ReadU32(record + layout::kVariableStartTexture);
-    fields.texture_size = ReadU32(record + layout::kVariableTextureSize);
-    fields.start_sampler = ReadU32(record + layout::kVariableStartSampler);
-    fields.sampler_size = ReadU32(record + layout::kVariableSamplerSize);
+    fields.start_texture = rdef.U32(at, record::kStartTexture);
+    fields.texture_size = rdef.U32(at, record::kTextureSize);
+    fields.start_sampler = rdef.U32(at, record::kStartSampler);
+    fields.sampler_size = rdef.U32(at, record::kSamplerSize);
   } else {
     // Shader model 4 records have no such fields; report "none" as for SM5.
     fields.start_texture = kNoResource;
