@@ -100,12 +100,12 @@ void BM_WriteLargestTable(benchmark::State& state) {
   const std::vector<unsigned char> shader = BuildLargestShader();  // outlives the reflection
   ID3D11ShaderReflection* reflection = ReflectOrDie(shader);
   const std::string path = "quorvane_bench_refl.h";
-  std::FILE* console = std::fopen("/dev/null", "w");
+  std::string message;
   long bytes = 0;
   for (auto _ : state) {
     std::FILE* out = std::fopen(path.c_str(), "w+");
     if (WriteUniformTable(reflection->GetConstantBufferByIndex(0), out, "quorvane_bench_refl",
-                          "huge.cso", console) != UniformTableOutcome::kTableWritten)
+                          "huge.cso", &message) != UniformTableOutcome::kTableWritten)
       std::abort();
   }
   std::FILE* written = std::fopen(path.c_str(), "rb");
@@ -113,7 +113,6 @@ void BM_WriteLargestTable(benchmark::State& state) {
   bytes = std::ftell(written);
   std::fclose(written);
   std::remove(path.c_str());
-  std::fclose(console);
   reflection->Release();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
   state.counters["per_variable"] =

@@ -1,31 +1,53 @@
-// QuorvaneBuildStep: what the build rules run. With the same two arguments
-// it does what Quorvane does, but writes the header under a temporary name
-// beside it and moves it into place only when the run succeeded. So a
-// header is either the complete output of a successful run or absent, and a
-// failed or killed run never leaves a partial header that a later build
-// could take for an up-to-date one. One process per header: a wrapper that
-// ran the tool would cost a second one.
+// QuorvaneBuildStep: what build rules run. The same run as Quorvane's, in
+// a build step's voice: silent on success; on failure one line that starts
+// with the shader's path, in the form editors and CI logs link to a file.
+// The header is replaced only when the run succeeded and its bytes change.
 #include <cstdio>
-#include <string>
+#include <cstring>
 
-#include "run_sequence.h"
+#include "build_step.h"
 #include "shared_file_open.h"
+
+namespace {
+
+void PrintUsage() {
+  std::printf(
+      "QuorvaneBuildStep writes a shader's uniform table header for a build rule: silent on "
+      "success, one error line naming the shader on failure; the header is replaced only when "
+      "the run succeeded and its contents change\n\nUsage:\n\n\tQuorvaneBuildStep "
+      "[compiled_shader_byte_code_file_name] [output_shader_reflection_file_name]\n\n");
+}
+
+// GCC's form on Linux and macOS; Visual Studio's error list and MSBuild
+// read "origin : error CODE: text" without a line.
+void PrintFailure(const char* input_path, const RunReport& report) {
+#ifdef _WIN32
+  std::printf("%s : error QV%04d: %s\n", input_path, static_cast<int>(report.failure()),
+              report.failure_text().c_str());
+#else
+  std::printf("%s:1:1: error: %s\n", input_path, report.failure_text().c_str());
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (!FillClosedStandardDescriptors()) return 1;
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("QuorvaneBuildStep %s\n", QUORVANE_VERSION);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    PrintUsage();
+    return 0;
+  }
   if (argc != 3) {
-    std::printf(
-        "QuorvaneBuildStep runs Quorvane for a build rule: the header appears only when the run "
-        "succeeds\n\nUsage:\n\n\tQuorvaneBuildStep [compiled_shader_byte_code_file_name] "
-        "[output_shader_reflection_file_name]\n\n");
+    PrintUsage();
     return 1;
   }
-  const char* output_path = argv[2];
-  const std::string partial = std::string(output_path) + ".quorvane-tmp";
-  if (RunQuorvane(argv[1], output_path, partial.c_str()) != 0) return 1;
-  if (!ReplaceWith(partial.c_str(), output_path)) {
-    std::printf("ERROR: Failed to move %s into place as %s\n", partial.c_str(), output_path);
-    return 1;
-  }
-  return 0;
+  RunReport report;
+  RunBuildStep(argv[1], argv[2], &report);
+  if (!report.failed()) return 0;
+  PrintFailure(argv[1], report);
+  return 1;
 }

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "run_report.h"
 #include "shared_file_open.h"
 
 #ifdef __linux__
@@ -50,19 +52,26 @@ int Close(std::FILE* in, int status) {
   return status;
 }
 
-int ReportReadFailure(std::FILE* in) {
-  std::printf("ERROR: Could not read file\n");
+int ReportReadFailure(std::FILE* in, RunReport* report) {
+  report->Error(Failure::kCouldNotRead, "Could not read file");
   return Close(in, 1);
 }
 
-int ReportTooLarge(std::FILE* in, const char* path) {
-  std::printf("ERROR: File is larger than the %zu MiB a compiled shader may have: %s\n",
-              kMaxBytecodeSize >> 20, path);
+int ReportEmpty(std::FILE* in, const char* path, RunReport* report) {
+  report->FailSilently(Failure::kEmptyFile, std::string("File is empty: ") + path);
   return Close(in, 1);
 }
 
-int ReportNoMemory(std::FILE* in, const char* path, std::size_t size) {
-  std::printf("ERROR: Not enough memory to read %zu bytes of file: %s\n", size, path);
+int ReportTooLarge(std::FILE* in, const char* path, RunReport* report) {
+  report->Error(Failure::kFileTooLarge, "File is larger than the " +
+                                            std::to_string(kMaxBytecodeSize >> 20) +
+                                            " MiB a compiled shader may have: " + path);
+  return Close(in, 1);
+}
+
+int ReportNoMemory(std::FILE* in, const char* path, std::size_t size, RunReport* report) {
+  report->Error(Failure::kNoMemory, "Not enough memory to read " + std::to_string(size) +
+                                        " bytes of file: " + path);
   return Close(in, 1);
 }
 
@@ -79,17 +88,17 @@ bool Grow(BytecodeBuffer* buffer, std::size_t capacity) {
 // Pipes, devices, and files that report a length of zero but have contents:
 // read into one block that doubles as it fills, up to one byte past the
 // limit, which tells a stream at the limit from one beyond it.
-int ReadStream(std::FILE* in, const char* path, BytecodeBuffer* buffer) {
+int ReadStream(std::FILE* in, const char* path, BytecodeBuffer* buffer, RunReport* report) {
   constexpr std::size_t kFirstCapacity = 64 * 1024;
   constexpr std::size_t kMaxCapacity = kMaxBytecodeSize + 1;
   std::size_t capacity = 0;
   std::size_t count = 0;
   for (;;) {
     if (count == capacity) {
-      if (capacity == kMaxCapacity) return ReportTooLarge(in, path);
+      if (capacity == kMaxCapacity) return ReportTooLarge(in, path, report);
       const std::size_t wanted =
           capacity == 0 ? kFirstCapacity : std::min(2 * capacity, kMaxCapacity);
-      if (!Grow(buffer, wanted)) return ReportNoMemory(in, path, wanted);
+      if (!Grow(buffer, wanted)) return ReportNoMemory(in, path, wanted, report);
       PrefaultBlock(buffer->bytes.get() + capacity, wanted - capacity);
       capacity = wanted;
     }
@@ -98,34 +107,34 @@ int ReadStream(std::FILE* in, const char* path, BytecodeBuffer* buffer) {
     buffer->count = count;
     if (got == 0) break;
   }
-  if (std::ferror(in)) return ReportReadFailure(in);
-  if (count == 0) return Close(in, 1);
-  if (count == capacity && !Grow(buffer, count + 1)) return ReportNoMemory(in, path, count + 1);
+  if (std::ferror(in)) return ReportReadFailure(in, report);
+  if (count == 0) return ReportEmpty(in, path, report);
+  if (count == capacity && !Grow(buffer, count + 1)) return ReportNoMemory(in, path, count + 1, report);
   buffer->bytes.get()[count] = 0;
   return Close(in, 0);
 }
 
 }  // namespace
 
-int LoadBytecodeFile(const char* path, BytecodeBuffer* buffer) {
+int LoadBytecodeFile(const char* path, BytecodeBuffer* buffer, RunReport* report) {
   std::FILE* in = OpenForReadingDenyWriters(path);
   if (in == nullptr) {
-    std::printf("ERROR: File not found: %s\n", path);
+    report->Error(Failure::kFileNotFound, std::string("File not found: ") + path);
     return 1;
   }
   // Unbuffered: the whole file goes straight into the block in one read,
   // and measuring does not read a buffer's worth first.
   std::setvbuf(in, nullptr, _IONBF, 0);
   const std::int64_t length = MeasureBySeeking(in);
-  if (length <= 0) return ReadStream(in, path, buffer);
-  if (static_cast<std::uint64_t>(length) > kMaxBytecodeSize) return ReportTooLarge(in, path);
+  if (length <= 0) return ReadStream(in, path, buffer, report);
+  if (static_cast<std::uint64_t>(length) > kMaxBytecodeSize) return ReportTooLarge(in, path, report);
 
   const auto size = static_cast<std::size_t>(length);
   buffer->bytes.reset(static_cast<unsigned char*>(std::malloc(size + 1)));
-  if (buffer->bytes == nullptr) return ReportNoMemory(in, path, size + 1);
+  if (buffer->bytes == nullptr) return ReportNoMemory(in, path, size + 1, report);
   PrefaultBlock(buffer->bytes.get(), size + 1);
   buffer->count = std::fread(buffer->bytes.get(), 1, size, in);
-  if (buffer->count != size) return ReportReadFailure(in);
+  if (buffer->count != size) return ReportReadFailure(in, report);
   buffer->bytes.get()[size] = 0;
   return Close(in, 0);
 }

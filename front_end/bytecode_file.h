@@ -22,11 +22,13 @@ struct BytecodeBuffer {
 // is under 1 MiB); a larger file or stream is refused before it costs more.
 constexpr std::size_t kMaxBytecodeSize = std::size_t{256} << 20;
 
-// Returns 0 when the whole file was read, 1 otherwise, after printing
-// "ERROR: File not found: ...", "ERROR: Could not read file", "ERROR: File
-// is larger than ..." or "ERROR: Not enough memory ..." on standard output;
-// an empty file fails without a message. Files that cannot be measured by
-// seeking (pipes, devices) are read to their end or to the size limit.
-int LoadBytecodeFile(const char* path, BytecodeBuffer* buffer);
+class RunReport;
+
+// Returns 0 when the whole file was read, 1 otherwise, after reporting
+// "File not found: ...", "Could not read file", "File is larger than ..."
+// or "Not enough memory ..." as errors; an empty file is a failure that
+// Quorvane does not print. Files that cannot be measured by seeking (pipes,
+// devices) are read to their end or to the size limit.
+int LoadBytecodeFile(const char* path, BytecodeBuffer* buffer, RunReport* report);
 
 #endif  // QUORVANE_BYTECODE_FILE_H

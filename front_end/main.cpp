@@ -26,5 +26,9 @@ int main(int argc, char** argv) {
     PrintUsage();
     return 1;
   }
-  return RunQuorvane(argv[1], argv[2], argv[2]);
+  RunReport report;
+  RunQuorvane(argv[1], argv[2], &report);
+  const std::string& console = report.console();
+  std::fwrite(console.data(), 1, console.size(), stdout);
+  return report.failed() ? 1 : 0;
 }

@@ -5,3 +5,9 @@ std::string MakeTableName(const std::string& output_path) {
   if (last_dot == std::string::npos || last_dot == 0) return output_path;
   return output_path.substr(0, last_dot);
 }
+
+std::string MakeFileTableName(const std::string& output_path) {
+  const std::string::size_type separator = output_path.find_last_of("/\\:");
+  return MakeTableName(separator == std::string::npos ? output_path
+                                                      : output_path.substr(separator + 1));
+}

@@ -7,4 +7,9 @@
 // '.', unless there is none or it is the first character. Directories stay.
 std::string MakeTableName(const std::string& output_path);
 
+// The same for the path's file name alone, after its last '/', '\' or ':'
+// (on every platform, so a rule names its array alike everywhere): what the
+// build step names the array after, whatever folders a build system passes.
+std::string MakeFileTableName(const std::string& output_path);
+
 #endif  // QUORVANE_TABLE_NAME_H

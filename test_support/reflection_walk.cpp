@@ -64,12 +64,11 @@ void WriteTable(ID3D11ShaderReflectionConstantBuffer* buffer) {
   const char* null_device = "/dev/null";
 #endif
   std::FILE* out = std::fopen(null_device, "w");
-  std::FILE* console = std::fopen(null_device, "w");
-  if (out == nullptr || console == nullptr) std::abort();
-  if (WriteUniformTable(buffer, out, "table", "shader.cso", console) ==
+  if (out == nullptr) std::abort();
+  std::string message;
+  if (WriteUniformTable(buffer, out, "table", "shader.cso", &message) ==
       UniformTableOutcome::kUnknownVariableType)
     std::fclose(out);
-  std::fclose(console);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "bytecode_file.h"
 
+#include "run_report.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -30,9 +32,10 @@ class LoadBytecodeFileTest : public ::testing::Test {
 TEST_F(LoadBytecodeFileTest, ReadsTheWholeFileIncludingZerosAndAppendsAZeroByte) {
   const std::string contents("DX\0BC\0\xff", 7);
   BytecodeBuffer buffer;
-  ::testing::internal::CaptureStdout();
-  ASSERT_EQ(LoadBytecodeFile(WriteFile(contents).c_str(), &buffer), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  RunReport report;
+  ASSERT_EQ(LoadBytecodeFile(WriteFile(contents).c_str(), &buffer, &report), 0);
+  EXPECT_FALSE(report.failed());
+  EXPECT_EQ(report.console(), "");
   ASSERT_EQ(buffer.count, 7u);
   EXPECT_EQ(std::memcmp(buffer.bytes.get(), contents.data(), 7), 0);
   EXPECT_EQ(buffer.bytes.get()[7], 0);
@@ -40,17 +43,22 @@ TEST_F(LoadBytecodeFileTest, ReadsTheWholeFileIncludingZerosAndAppendsAZeroByte)
 
 TEST_F(LoadBytecodeFileTest, OneByteFile) {
   BytecodeBuffer buffer;
-  ASSERT_EQ(LoadBytecodeFile(WriteFile("x").c_str(), &buffer), 0);
+  RunReport report;
+  ASSERT_EQ(LoadBytecodeFile(WriteFile("x").c_str(), &buffer, &report), 0);
   ASSERT_EQ(buffer.count, 1u);
   EXPECT_EQ(buffer.bytes.get()[0], 'x');
   EXPECT_EQ(buffer.bytes.get()[1], 0);
 }
 
+// Quorvane says nothing; the build step still has a reason to give.
 TEST_F(LoadBytecodeFileTest, EmptyFileFailsWithoutAMessage) {
   BytecodeBuffer buffer;
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(LoadBytecodeFile(WriteFile("").c_str(), &buffer), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  RunReport report;
+  const std::string path = WriteFile("");
+  EXPECT_EQ(LoadBytecodeFile(path.c_str(), &buffer, &report), 1);
+  EXPECT_EQ(report.console(), "");
+  EXPECT_EQ(report.failure(), Failure::kEmptyFile);
+  EXPECT_EQ(report.failure_text(), "File is empty: " + path);
 }
 
 // A sparse file: measured, refused, never read or allocated.
@@ -58,18 +66,19 @@ TEST_F(LoadBytecodeFileTest, FileOverTheSizeLimitIsRefusedUnread) {
   const std::string path = WriteFile("");
   std::filesystem::resize_file(path, kMaxBytecodeSize + 1);
   BytecodeBuffer buffer;
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(LoadBytecodeFile(path.c_str(), &buffer), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+  RunReport report;
+  EXPECT_EQ(LoadBytecodeFile(path.c_str(), &buffer, &report), 1);
+  EXPECT_EQ(report.console(),
             "ERROR: File is larger than the 256 MiB a compiled shader may have: " + path + "\n");
   EXPECT_EQ(buffer.bytes, nullptr);
 }
 
 TEST_F(LoadBytecodeFileTest, MissingFileSaysFileNotFound) {
   BytecodeBuffer buffer;
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(LoadBytecodeFile("no/such/file.cso", &buffer), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ERROR: File not found: no/such/file.cso\n");
+  RunReport report;
+  EXPECT_EQ(LoadBytecodeFile("no/such/file.cso", &buffer, &report), 1);
+  EXPECT_EQ(report.console(), "ERROR: File not found: no/such/file.cso\n");
+  EXPECT_EQ(report.failure_text(), "File not found: no/such/file.cso");
   EXPECT_EQ(buffer.bytes, nullptr);
 }
 

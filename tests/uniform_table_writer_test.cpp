@@ -81,7 +81,7 @@ class FakeBuffer final : public ID3D11ShaderReflectionConstantBuffer {
 struct Written {
   UniformTableOutcome outcome;
   std::string file;
-  std::string console;
+  std::string message;
 };
 
 Written Write(FakeBuffer& buffer) {
@@ -89,9 +89,8 @@ Written Write(FakeBuffer& buffer) {
   const std::string path = ::testing::TempDir() + "uniform_table_writer_" +
                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".h";
   std::FILE* out = std::fopen(path.c_str(), "w+");
-  ::testing::internal::CaptureStdout();
-  Written written{WriteUniformTable(&buffer, out, "T", "in.cso"), "", ""};
-  written.console = ::testing::internal::GetCapturedStdout();
+  Written written{UniformTableOutcome::kWriteFailed, "", ""};
+  written.outcome = WriteUniformTable(&buffer, out, "T", "in.cso", &written.message);
   if (written.outcome == UniformTableOutcome::kUnknownVariableType) std::fclose(out);
   // Text mode, as the header was written: on Windows each line end is CR LF
   // on disk and reads back as a line feed.
@@ -114,7 +113,7 @@ TEST(WriteUniformTable, SkipsVariablesThatCannotBeFetchedOrDescribed) {
   FakeBuffer buffer({&color, nullptr, &hidden, &flag});
   const Written w = Write(buffer);
   EXPECT_EQ(w.outcome, UniformTableOutcome::kTableWritten);
-  EXPECT_EQ(w.console, "");
+  EXPECT_EQ(w.message, "");
   EXPECT_EQ(w.file, std::string(kHead) +
                         "\t{ \"Color\", \tQEX::CAPI::D3D_NS::ShaderBase::VARTYPE_FLOAT, 0, 16 },\n"
                         "\t{ \"Flag\", \tQEX::CAPI::D3D_NS::ShaderBase::VARTYPE_BOOL, 20, 4 },\n" +
@@ -127,7 +126,7 @@ TEST(WriteUniformTable, ATypeThatCannotBeDescribedIsAnUnknownType) {
   FakeBuffer buffer({&color, &odd});
   const Written w = Write(buffer);
   EXPECT_EQ(w.outcome, UniformTableOutcome::kUnknownVariableType);
-  EXPECT_EQ(w.console, "Unknown variable type for variable: 'Odd' used in shader 'in.cso'");
+  EXPECT_EQ(w.message, "Unknown variable type for variable: 'Odd' used in shader 'in.cso'");
   EXPECT_EQ(w.file,
             std::string(kHead) +
                 "\t{ \"Color\", \tQEX::CAPI::D3D_NS::ShaderBase::VARTYPE_FLOAT, 0, 16 },\n");
@@ -137,7 +136,7 @@ TEST(WriteUniformTable, FailingBufferDescriptionWritesTheComment) {
   FakeBuffer buffer({}, /*fails=*/true);
   const Written w = Write(buffer);
   EXPECT_EQ(w.outcome, UniformTableOutcome::kNoConstantBuffer);
-  EXPECT_EQ(w.console, "Did not get a constant buffer from shader: in.cso");
+  EXPECT_EQ(w.message, "Did not get a constant buffer from shader: in.cso");
   EXPECT_EQ(w.file, "// No data available for shader reflection T");
 }
 

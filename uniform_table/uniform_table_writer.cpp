@@ -123,11 +123,12 @@ UniformTableOutcome CloseStream(std::FILE* out, UniformTableOutcome done) {
 
 UniformTableOutcome WriteUniformTable(
     shader_reflection::ID3D11ShaderReflectionConstantBuffer* constant_buffer, std::FILE* out,
-    const std::string& table_name, const char* input_path, std::FILE* console) {
+    const std::string& table_name, const char* input_path, std::string* message) {
   const char* name = table_name.c_str();
+  message->clear();
   D3D11_SHADER_BUFFER_DESC buffer_desc{};
   if (FAILED(constant_buffer->GetDesc(&buffer_desc))) {
-    std::fprintf(console, "Did not get a constant buffer from shader: %s", input_path);
+    *message = std::string("Did not get a constant buffer from shader: ") + input_path;
     std::fprintf(out, "// No data available for shader reflection %s", name);
     return CloseStream(out, UniformTableOutcome::kNoConstantBuffer);
   }
@@ -145,8 +146,8 @@ UniformTableOutcome WriteUniformTable(
     if (slot == Slot::kSkipped) continue;
     if (slot == Slot::kUnknownKind) {
       writer.Flush();
-      std::fprintf(console, "Unknown variable type for variable: '%s' used in shader '%s'",
-                   variable_desc.Name, input_path);
+      *message = std::string("Unknown variable type for variable: '") + variable_desc.Name +
+                 "' used in shader '" + input_path + "'";
       return UniformTableOutcome::kUnknownVariableType;
     }
     writer.AppendEntry(variable_desc.Name, kind, variable_desc.StartOffset, variable_desc.Size);

@@ -16,12 +16,13 @@ enum class UniformTableOutcome {
   kWriteFailed,          // the header or comment could not be written or closed; stream closed
 };
 
-// Prints the content messages ("Did not get a constant buffer ...",
-// "Unknown variable type ...") on `console`, standard output for the tool;
-// the caller prints the rest.
+// Prints nothing: for kNoConstantBuffer and kUnknownVariableType it sets
+// *message to what the caller should tell ("Did not get a constant buffer
+// from shader: ...", "Unknown variable type for variable: ..."), and leaves
+// it empty otherwise.
 UniformTableOutcome WriteUniformTable(
     shader_reflection::ID3D11ShaderReflectionConstantBuffer* constant_buffer, std::FILE* out,
-    const std::string& table_name, const char* input_path, std::FILE* console = stdout);
+    const std::string& table_name, const char* input_path, std::string* message);
 
 // The header writes variable names between double quotes as they are; a
 // quote, a backslash or a byte outside printable ASCII would change the
