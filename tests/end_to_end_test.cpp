@@ -1,187 +1,23 @@
 // Runs the built Quorvane and compares standard output byte for byte, the
 // exit status and the output file.
-//
-// By default it runs the native build. QUORVANE_EXE, QUORVANE_RUNNER (e.g.
-// "wine") and QUORVANE_TARGET=windows point the same table at another build;
-// what differs on Windows is stated once, in Target.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "dxbc_builder.h"
-#include "test_files.h"
+#include "program_runner.h"
 
 namespace {
 
-std::string EnvOr(const char* name, const std::string& fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : fallback;
-}
-
-std::string WithCrLf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-// Everything that differs between the native and the Windows build.
-struct Target {
-  std::string exe = EnvOr("QUORVANE_EXE", QUORVANE_EXE);
-  std::string build_step = EnvOr("QUORVANE_BUILD_STEP_EXE", QUORVANE_BUILD_STEP_EXE);
-  std::string runner = EnvOr("QUORVANE_RUNNER", "");
-  bool windows = EnvOr("QUORVANE_TARGET", "native") == "windows";
-
-  // The output stream is text mode: on Windows each line feed becomes CR LF.
-  std::string FileText(const std::string& lf_text) const {
-    return windows ? WithCrLf(lf_text) : lf_text;
-  }
-  // Standard output is text mode too; Wine hands the console bytes through as
-  // CR LF like Windows does.
-  std::string ConsoleText(const std::string& lf_text) const {
-    return windows ? WithCrLf(lf_text) : lf_text;
-  }
-  // A path as the tool was given it, as the test reads it back here.
-  std::string HostPath(std::string path) const {
-    if (windows)
-      for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-  }
-};
-
-const Target& TheTarget() {
-  static const Target target;
-  return target;
-}
-
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// A fresh folder for one run, removed with everything in it afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = ::testing::TempDir() + "quorvane_e2e_XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& contents) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  std::fwrite(contents.data(), 1, contents.size(), f);
-  std::fclose(f);
-}
-
-struct RunResult {
-  int status = -1;
-  std::string console;
-};
-
-// Runs a shell command in `dir` and keeps its standard output; standard
-// error (Wine's chatter) is dropped.
-RunResult RunInDir(const std::string& dir, const std::string& command) {
-  const std::string console_path = dir + ".stdout";
-  const std::string line =
-      "cd " + Quote(dir) + " && " + command + " > " + Quote(console_path) + " 2>/dev/null";
-  RunResult result;
-  const int raw = std::system(line.c_str());
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  result.console = test_files::ReadText(console_path);
-  std::remove(console_path.c_str());
-  return result;
-}
-
-// `stdin_command`, when given, is piped into the tool.
-RunResult RunProgram(const std::string& exe, const std::string& dir,
-                     const std::vector<std::string>& args, const std::string& stdin_command = "") {
-  const Target& target = TheTarget();
-  std::string command;
-  if (!stdin_command.empty()) command += stdin_command + " | ";
-  if (!target.runner.empty()) command += target.runner + " ";
-  command += Quote(exe);
-  for (const std::string& arg : args) command += " " + Quote(arg);
-  return RunInDir(dir, command);
-}
-
-RunResult RunTool(const std::string& dir, const std::vector<std::string>& args,
-                  const std::string& stdin_command = "") {
-  return RunProgram(TheTarget().exe, dir, args, stdin_command);
-}
-
-std::string Fixture(const char* name) {
-  return test_files::ReadText(test_files::FixturePath(name));
-}
-
-std::string Built(const dxbc_builder::ShaderPlan& plan) {
-  const std::vector<unsigned char> bytes = dxbc_builder::Build(plan).bytes;
-  return std::string(bytes.begin(), bytes.end());
-}
-
-struct Entry {
-  const char* name;
-  bool is_bool;
-  int offset;
-  int size;
-};
-
-std::string Head(const std::string& table) {
-  return "#ifndef " + table + "\n\nconst QEX::CAPI::D3D_NS::ShaderBase::Uniform " + table +
-         "[] =\n{\n";
-}
-
-std::string Entries(const std::vector<Entry>& entries) {
-  std::string text;
-  for (const Entry& e : entries) {
-    text += std::string("\t{ \"") + e.name + "\", \tQEX::CAPI::D3D_NS::ShaderBase::" +
-            (e.is_bool ? "VARTYPE_BOOL" : "VARTYPE_FLOAT") + ", " + std::to_string(e.offset) +
-            ", " + std::to_string(e.size) + " },\n";
-  }
-  return text;
-}
-
-const char kTail[] = "};\n\n#endif\n";
-
-std::string Table(const std::string& table, const std::vector<Entry>& entries) {
-  return Head(table) + Entries(entries) + kTail;
-}
+using namespace program_runner;
 
 const char kUsage[] =
     "Quorvane serializes out a binary file that contains QEX specific data for a given HLSL "
     "shader\n\nUsage:\n\n\tQuorvane [compiled_shader_byte_code_file_name] "
     "[output_shader_reflection_file_name]\n\n";
-
-const std::vector<Entry> kGlobals = {{"Color", false, 0, 16},
-                                     {"UseTexture", true, 16, 4},
-                                     {"Unused", false, 20, 4},
-                                     {"Weights", false, 32, 20}};
 
 enum class Output { kAbsent, kEquals };
 
@@ -552,59 +388,6 @@ TEST(EndToEnd, AnEndlessStreamIsRefusedAtTheSizeLimit) {
             "ERROR: File is larger than the 256 MiB a compiled shader may have: /dev/zero\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_FALSE(test_files::Exists(dir + "/z_refl.h"));
-}
-
-// The build rules' program: the tool's run, with the header appearing only
-// when that run succeeded, so a build never finds a partial one.
-TEST(EndToEnd, BuildStepWritesTheHeaderOnlyWhenTheRunSucceeds) {
-  const Target& target = TheTarget();
-  struct Case {
-    const char* what;
-    std::string shader;
-    const char* old_header;  // null: none before the run
-    std::string console;
-    int status;
-    const char* header;  // null: none after the run
-  };
-  const std::string table = Table("g_refl", kGlobals);
-  const Case cases[] = {
-      {"success", Fixture("globals_ps_4_0.cso"), nullptr,
-       "Successfully serialized shader reflection info: g_refl.h\n", 0, table.c_str()},
-      {"success replaces the header", Fixture("globals_ps_4_0.cso"), "old\n",
-       "Successfully serialized shader reflection info: g_refl.h\n", 0, table.c_str()},
-      {"an int first leaves no header", Fixture("int_first_ps_5_0.cso"), nullptr,
-       "Unknown variable type for variable: 'Mode' used in shader 'g.cso'", 1, nullptr},
-      {"an int first keeps the last good header", Fixture("int_first_ps_5_0.cso"), "old\n",
-       "Unknown variable type for variable: 'Mode' used in shader 'g.cso'", 1, "old\n"},
-      {"not a shader leaves no header", "notes", nullptr,
-       "ERROR: Failed to reflect shader: g.cso (5 bytes is too short for a compiled shader (at "
-       "least 32))\n",
-       1, nullptr},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const TempDir temp;
-    const std::string& dir = temp.path();
-    WriteFile(dir + "/g.cso", c.shader);
-    if (c.old_header != nullptr) WriteFile(dir + "/g_refl.h", c.old_header);
-    const RunResult run = RunProgram(target.build_step, dir, {"g.cso", "g_refl.h"});
-    EXPECT_EQ(run.console, target.ConsoleText(c.console));
-    EXPECT_EQ(run.status, c.status);
-    if (c.header == nullptr) {
-      EXPECT_FALSE(test_files::Exists(dir + "/g_refl.h"));
-    } else {
-      const bool written = c.status == 0;
-      EXPECT_EQ(test_files::ReadText(dir + "/g_refl.h"),
-                written ? target.FileText(c.header) : std::string(c.header));
-    }
-    if (c.status == 0) {
-      EXPECT_FALSE(test_files::Exists(dir + "/g_refl.h.quorvane-tmp"));
-    }
-  }
-  const TempDir temp;
-  const RunResult usage = RunProgram(target.build_step, temp.path(), {"g.cso"});
-  EXPECT_EQ(usage.status, 1);
-  EXPECT_NE(usage.console.find("Usage:"), std::string::npos);
 }
 
 // Windows share modes, checked under Wine with a helper that holds the file

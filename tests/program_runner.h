@@ -1,0 +1,185 @@
+// Running the built programs in a folder of their own and reading back what
+// they printed and wrote; the header text the tests expect. Shared by the
+// end-to-end tests of both programs.
+//
+// By default it runs the native build. QUORVANE_EXE, QUORVANE_BUILD_STEP_EXE,
+// QUORVANE_RUNNER (e.g. "wine") and QUORVANE_TARGET=windows point the same
+// tests at another build; what differs on Windows is stated once, in Target.
+#ifndef QUORVANE_TESTS_PROGRAM_RUNNER_H
+#define QUORVANE_TESTS_PROGRAM_RUNNER_H
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dxbc_builder.h"
+#include "test_files.h"
+
+namespace program_runner {
+
+inline std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+inline std::string WithCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Everything that differs between the native and the Windows build.
+struct Target {
+  std::string exe = EnvOr("QUORVANE_EXE", QUORVANE_EXE);
+  std::string build_step = EnvOr("QUORVANE_BUILD_STEP_EXE", QUORVANE_BUILD_STEP_EXE);
+  std::string runner = EnvOr("QUORVANE_RUNNER", "");
+  bool windows = EnvOr("QUORVANE_TARGET", "native") == "windows";
+
+  // The output stream is text mode: on Windows each line feed becomes CR LF.
+  std::string FileText(const std::string& lf_text) const {
+    return windows ? WithCrLf(lf_text) : lf_text;
+  }
+  // Standard output is text mode too; Wine hands the console bytes through as
+  // CR LF like Windows does.
+  std::string ConsoleText(const std::string& lf_text) const {
+    return windows ? WithCrLf(lf_text) : lf_text;
+  }
+  // A path as the tool was given it, as the test reads it back here.
+  std::string HostPath(std::string path) const {
+    if (windows)
+      for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+  }
+};
+
+inline const Target& TheTarget() {
+  static const Target target;
+  return target;
+}
+
+inline std::string Quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// A fresh folder for one run, removed with everything in it afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = ::testing::TempDir() + "quorvane_e2e_XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+inline void WriteFile(const std::string& path, const std::string& contents) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(contents.data(), 1, contents.size(), f);
+  std::fclose(f);
+}
+
+struct RunResult {
+  int status = -1;
+  std::string console;
+};
+
+// Runs a shell command in `dir` and keeps its standard output; standard
+// error (Wine's chatter) is dropped.
+inline RunResult RunInDir(const std::string& dir, const std::string& command) {
+  const std::string console_path = dir + ".stdout";
+  const std::string line =
+      "cd " + Quote(dir) + " && " + command + " > " + Quote(console_path) + " 2>/dev/null";
+  RunResult result;
+  const int raw = std::system(line.c_str());
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.console = test_files::ReadText(console_path);
+  std::remove(console_path.c_str());
+  return result;
+}
+
+// `stdin_command`, when given, is piped into the tool.
+inline RunResult RunProgram(const std::string& exe, const std::string& dir,
+                     const std::vector<std::string>& args, const std::string& stdin_command = "") {
+  const Target& target = TheTarget();
+  std::string command;
+  if (!stdin_command.empty()) command += stdin_command + " | ";
+  if (!target.runner.empty()) command += target.runner + " ";
+  command += Quote(exe);
+  for (const std::string& arg : args) command += " " + Quote(arg);
+  return RunInDir(dir, command);
+}
+
+inline RunResult RunTool(const std::string& dir, const std::vector<std::string>& args,
+                  const std::string& stdin_command = "") {
+  return RunProgram(TheTarget().exe, dir, args, stdin_command);
+}
+
+inline std::string Fixture(const char* name) {
+  return test_files::ReadText(test_files::FixturePath(name));
+}
+
+inline std::string Built(const dxbc_builder::ShaderPlan& plan) {
+  const std::vector<unsigned char> bytes = dxbc_builder::Build(plan).bytes;
+  return std::string(bytes.begin(), bytes.end());
+}
+
+struct Entry {
+  const char* name;
+  bool is_bool;
+  int offset;
+  int size;
+};
+
+inline std::string Head(const std::string& table) {
+  return "#ifndef " + table + "\n\nconst QEX::CAPI::D3D_NS::ShaderBase::Uniform " + table +
+         "[] =\n{\n";
+}
+
+inline std::string Entries(const std::vector<Entry>& entries) {
+  std::string text;
+  for (const Entry& e : entries) {
+    text += std::string("\t{ \"") + e.name + "\", \tQEX::CAPI::D3D_NS::ShaderBase::" +
+            (e.is_bool ? "VARTYPE_BOOL" : "VARTYPE_FLOAT") + ", " + std::to_string(e.offset) +
+            ", " + std::to_string(e.size) + " },\n";
+  }
+  return text;
+}
+
+inline const char kTail[] = "};\n\n#endif\n";
+
+inline std::string Table(const std::string& table, const std::vector<Entry>& entries) {
+  return Head(table) + Entries(entries) + kTail;
+}
+
+
+inline const std::vector<Entry> kGlobals = {{"Color", false, 0, 16},
+                                     {"UseTexture", true, 16, 4},
+                                     {"Unused", false, 20, 4},
+                                     {"Weights", false, 32, 20}};
+
+}  // namespace program_runner
+
+#endif  // QUORVANE_TESTS_PROGRAM_RUNNER_H
