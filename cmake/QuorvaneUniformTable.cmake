@@ -3,8 +3,9 @@
 # quorvane_uniform_table(<out-var> SHADER <file.cso> [OUTPUT <file.h>])
 #
 #   Adds a rule that writes one header, rebuilt whenever the shader (or the
-#   tool) changes, and sets <out-var> to the header's full path; add it to a
-#   target's sources so the rule runs before what includes it. OUTPUT
+#   tool) changes, and sets <out-var> to the header's full path (under Make
+#   followed by the rule's stamp file); add "${<out-var>}" to a target's
+#   sources so the rule runs before what includes it. OUTPUT
 #   defaults to <shader name>_refl.h in the current binary folder; a relative
 #   OUTPUT is taken from there too.
 #
@@ -17,20 +18,22 @@
 #   name are refused here, at configure time.
 #
 # The array in a header is named after the header's file name without its
-# extension (simple_ps_refl for simple_ps_refl.h): the tool names it after
-# the path it is given, so it runs in the header's folder with the bare file
-# name, and the name never holds a folder.
+# extension (simple_ps_refl for simple_ps_refl.h), whatever folder it is in.
 #
-# A header is either the complete output of a successful run or absent: the
-# rules run QuorvaneBuildStep, the same run as Quorvane's in the same single
-# process, which writes <header>.quorvane-tmp beside the header and renames
-# it into place only when the run succeeded. A failed or killed run leaves
-# no header a later build could take for an up-to-date one, and the rule
-# runs again next time.
+# The rules run QuorvaneBuildStep, which writes the header only when the run
+# succeeded and its bytes change. So a failed or killed run leaves no
+# header a later build could take for an up-to-date one, and a rebuilt or
+# upgraded tool recompiles nothing whose header stayed the same: Ninja
+# re-checks the header after the rule (restat); Make cannot, so under Make
+# the rule's output is a stamp file beside the header (<header>.stamp) and
+# the header is its by-product. Under Make, a header deleted by hand comes
+# back once its stamp is deleted too (or after a clean).
 
 include_guard(GLOBAL)
 
-# Every header has one rule: two would race to write it.
+# Every header has one rule: two would race to write it. Sets
+# _quorvane_sources to what a target lists so that the rule runs before
+# what includes the header: the header, and under Make its stamp.
 function(_quorvane_add_rule shader output)
   get_property(taken GLOBAL PROPERTY "_QUORVANE_HEADER ${output}")
   if(taken)
@@ -41,13 +44,31 @@ function(_quorvane_add_rule shader output)
   get_filename_component(output_dir "${output}" DIRECTORY)
   get_filename_component(output_name "${output}" NAME)
   file(MAKE_DIRECTORY "${output_dir}")
-  add_custom_command(
-    OUTPUT "${output}"
-    COMMAND "$<TARGET_FILE:Quorvane::BuildStep>" "${shader}" "${output_name}"
-    WORKING_DIRECTORY "${output_dir}"
-    DEPENDS "${shader}" Quorvane::BuildStep
-    COMMENT "Writing the uniform table ${output_name}"
-    VERBATIM)
+  set(step "$<TARGET_FILE:Quorvane::BuildStep>" "${shader}" "${output}")
+  if(CMAKE_GENERATOR MATCHES "Make")
+    # No COMMENT: under Make it costs a process per rule to echo it.
+    if(CMAKE_HOST_WIN32)
+      set(touch "${CMAKE_COMMAND}" -E touch)
+    else()
+      set(touch touch)  # a far cheaper process than cmake -E
+    endif()
+    add_custom_command(
+      OUTPUT "${output}.stamp"
+      BYPRODUCTS "${output}"
+      COMMAND ${step}
+      COMMAND ${touch} "${output}.stamp"
+      DEPENDS "${shader}" Quorvane::BuildStep
+      VERBATIM)
+    set(_quorvane_sources "${output}" "${output}.stamp" PARENT_SCOPE)
+  else()
+    add_custom_command(
+      OUTPUT "${output}"
+      COMMAND ${step}
+      DEPENDS "${shader}" Quorvane::BuildStep
+      COMMENT "Writing the uniform table ${output_name}"
+      VERBATIM)
+    set(_quorvane_sources "${output}" PARENT_SCOPE)
+  endif()
 endfunction()
 
 function(_quorvane_absolute_shader out_var shader)
@@ -71,7 +92,7 @@ function(quorvane_uniform_table out_var)
     set(output "${CMAKE_CURRENT_BINARY_DIR}/${shader_name}_refl.h")
   endif()
   _quorvane_add_rule("${shader}" "${output}")
-  set(${out_var} "${output}" PARENT_SCOPE)
+  set(${out_var} "${_quorvane_sources}" PARENT_SCOPE)
 endfunction()
 
 function(quorvane_target_uniform_tables target)
@@ -98,7 +119,7 @@ function(quorvane_target_uniform_tables target)
     get_filename_component(shader_name "${shader}" NAME_WE)
     set(output "${output_dir}/${shader_name}_refl.h")
     _quorvane_add_rule("${shader}" "${output}")
-    list(APPEND headers "${output}")
+    list(APPEND headers ${_quorvane_sources})
   endforeach()
   target_sources(${target} PRIVATE ${headers})
   target_include_directories(${target} PRIVATE "${output_dir}")

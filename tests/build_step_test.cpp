@@ -277,25 +277,29 @@ TEST(BuildStep, RespectsTheHeadersKindAndPermissions) {
   }
 }
 
-// A copy of the null device as the header stays a device (needs root to
-// make one).
+// Private copies of the null and the full device as the header stay
+// devices (making them needs root). Never the system's own: a build step
+// that replaced its header would replace them.
 TEST(BuildStep, WritesADeviceAndDoesNotReplaceIt) {
   if (TheTarget().windows) GTEST_SKIP() << "devices as paths are a Unix feature";
   const TempDir temp;
   const std::string& dir = temp.path();
-  if (mknod((dir + "/g_refl.h").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+  if (mknod((dir + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+      mknod((dir + "/full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
     GTEST_SKIP() << "cannot make a device here";
   WriteFile(dir + "/g.cso", Fixture("globals_ps_4_0.cso"));
-  const RunResult run = RunBuildStep(dir, {"g.cso", "g_refl.h"});
-  EXPECT_EQ(run.console, "");
-  EXPECT_EQ(run.status, 0);
-  struct stat status {};
-  ASSERT_EQ(lstat((dir + "/g_refl.h").c_str(), &status), 0);
-  EXPECT_TRUE(S_ISCHR(status.st_mode));
-
-  const RunResult full = RunBuildStep(dir, {"g.cso", "/dev/full"});
-  EXPECT_EQ(full.console, FailureLine("g.cso", 10, "Failed to write file: /dev/full"));
+  const RunResult null = RunBuildStep(dir, {"g.cso", "null"});
+  EXPECT_EQ(null.console, "");
+  EXPECT_EQ(null.status, 0);
+  const RunResult full = RunBuildStep(dir, {"g.cso", "full"});
+  EXPECT_EQ(full.console, FailureLine("g.cso", 10, "Failed to write file: full"));
   EXPECT_EQ(full.status, 1);
+  for (const char* device : {"null", "full"}) {
+    struct stat status {};
+    ASSERT_EQ(lstat((dir + "/" + device).c_str(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode)) << device;
+  }
+  EXPECT_EQ(TemporaryFilesIn(dir), std::vector<std::string>{});
 }
 
 // A write that fails (here past a file-size limit, as on a full disk)
@@ -373,6 +377,43 @@ TEST(BuildStep, ConcurrentRunsOnOneHeaderNeverReportAPartialOne) {
   }
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(TemporaryFilesIn(dir), std::vector<std::string>{});
+}
+
+// An indexer or a virus scanner may hold the header for a moment; the move
+// waits for it, for about a second, then gives up and says so, leaving no
+// temporary file (QUORVANE_HOLD_OPEN: the helper that holds it).
+TEST(BuildStep, WaitsBrieflyForAHeaderAnotherProgramHolds) {
+  const Target& target = TheTarget();
+  const std::string hold_open = EnvOr("QUORVANE_HOLD_OPEN", "");
+  if (!target.windows || hold_open.empty()) GTEST_SKIP() << "share modes exist only on Windows";
+  struct Case {
+    const char* what;
+    const char* mode;
+    std::string console;
+    int status;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"held for a moment", "glance", "", 0, true},
+      {"held throughout", "read",
+       FailureLine("g.cso", 11, "Failed to move the new header into place: g_refl.h"), 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDir temp;
+    const std::string& dir = temp.path();
+    WriteFile(dir + "/g.cso", Fixture("globals_ps_4_0.cso"));
+    WriteFile(dir + "/g_refl.h", "old\n");
+    WriteFile(dir + "/QuorvaneBuildStep.exe", test_files::ReadText(target.build_step));
+    WriteFile(dir + "/hold_open.exe", test_files::ReadText(hold_open));
+    const RunResult run = RunInDir(dir, target.runner + " hold_open.exe " + c.mode +
+                                            " g_refl.h QuorvaneBuildStep.exe g.cso g_refl.h");
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.console, target.ConsoleText(c.console));
+    EXPECT_EQ(test_files::ReadText(dir + "/g_refl.h"),
+              c.replaced ? target.FileText(Table("g_refl", kGlobals)) : "old\n");
+    EXPECT_EQ(TemporaryFilesIn(dir), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

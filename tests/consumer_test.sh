@@ -61,18 +61,41 @@ expected=$'Color float 0 16\nUseTexture bool 16 4'
 [ "$("$work/good/consumer_many")" = "$expected" ] ||
   fail "consumer_many does not print the shader's table"
 
-# A changed shader: the headers and what includes them, nothing else.
+# What a build did: compiled or linked anything, or wrote a header or a stamp.
+did_work() {  # log marker
+  grep -q -E "Writing the uniform table|Building CXX|Linking" <<<"$1" ||
+    [ -n "$(find "$work/good" \( -name '*_refl.h' -o -name '*.stamp' \) -newer "$2")" ]
+}
+
+# A rebuilt or upgraded tool: the rules run again, write the same bytes,
+# and nothing that includes a header is compiled again; then nothing runs.
 sleep 1
-touch "$work/simple_ps.cso"
+touch "$work/marker"
+find "$work" -name QuorvaneBuildStep -type f -exec touch {} +
 log=$(cmake --build "$work/good")
-grep -q "Writing the uniform table shader_refl.h" <<<"$log" || fail "header not rewritten: $log"
-grep -q "Writing the uniform table simple_ps_refl.h" <<<"$log" || fail "table not rewritten: $log"
-grep -q "main.cpp" <<<"$log" || fail "touched shader, main.cpp not rebuilt: $log"
-! grep -q "unrelated.cpp" <<<"$log" || fail "touched shader, unrelated.cpp rebuilt: $log"
+! grep -q -E "Building CXX|Linking" <<<"$log" || fail "touched tool, sources rebuilt: $log"
+[ -z "$(find "$work/good" -name '*_refl.h' -newer "$work/marker")" ] ||
+  fail "touched tool, headers rewritten with the same bytes"
+sleep 1
+touch "$work/marker"
+log=$(cmake --build "$work/good")
+! did_work "$log" "$work/marker" || fail "build after the touched tool did work: $log"
+
+# A changed shader: the headers and what includes them, nothing else.
+cp "$source/tests/fixtures/globals_ps_4_0.cso" "$work/simple_ps.cso"
+log=$(cmake --build "$work/good")
+grep -q "main.cpp" <<<"$log" || fail "changed shader, main.cpp not rebuilt: $log"
+! grep -q "unrelated.cpp" <<<"$log" || fail "changed shader, unrelated.cpp rebuilt: $log"
+expected=$'Color float 0 16\nUseTexture bool 16 4\nUnused float 20 4\nWeights float 32 20'
+[ "$("$work/good/consumer")" = "$expected" ] || fail "consumer does not print the new table"
+[ "$("$work/good/consumer_many")" = "$expected" ] ||
+  fail "consumer_many does not print the new table"
 
 # No change: no work.
+sleep 1
+touch "$work/marker"
 log=$(cmake --build "$work/good")
-! grep -q -E "Writing the uniform table|Building CXX|Linking" <<<"$log" || fail "second build did work: $log"
+! did_work "$log" "$work/marker" || fail "second build did work: $log"
 
 # An int in the first buffer: the build fails each time and leaves no header.
 cp "$source/tests/fixtures/int_first_ps_5_0.cso" "$work/bad.cso"
@@ -81,7 +104,8 @@ for attempt in 1 2; do
   if cmake --build "$work/bad" >"$work/bad.log" 2>&1; then
     fail "build $attempt with an int in the first buffer succeeded"
   fi
-  grep -q "Unknown variable type for variable: 'Mode'" "$work/bad.log" || fail "no reason shown: $(cat "$work/bad.log")"
+  grep -q "bad.cso:1:1: error: Unknown variable type for variable: 'Mode'" "$work/bad.log" ||
+    fail "no reason shown: $(cat "$work/bad.log")"
   [ ! -e "$work/bad/shader_refl.h" ] || fail "build $attempt left a header behind"
   [ ! -e "$work/bad/tables/bad_refl.h" ] || fail "build $attempt left a table behind"
 done

@@ -1,9 +1,11 @@
 // Holds a file open the way another Windows program would, runs a command
 // while it is held, and returns the command's exit status. Used by the
 // end-to-end tests under Wine to check the tool's share modes.
-//   hold_open.exe <read|write> <file> <program> [arguments...]
-//   read:  reading, others may read but not write (a viewer or a copier)
-//   write: writing, others may read and write (an editor saving the file)
+//   hold_open.exe <read|write|glance> <file> <program> [arguments...]
+//   read:   reading, others may read but not write (a viewer or a copier)
+//   write:  writing, others may read and write (an editor saving the file)
+//   glance: as read, but let go 300 ms after the program starts (an
+//           indexer or a virus scanner)
 #include <windows.h>
 
 #include <cstdio>
@@ -17,10 +19,12 @@ std::string QuoteArgument(const std::string& argument) { return "\"" + argument 
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: hold_open <read|write> <file> <program> [arguments...]\n");
+    std::fprintf(stderr,
+                 "usage: hold_open <read|write|glance> <file> <program> [arguments...]\n");
     return 2;
   }
   const bool writing = std::string(argv[1]) == "write";
+  const bool glance = std::string(argv[1]) == "glance";
   HANDLE held = CreateFileA(argv[2], writing ? GENERIC_WRITE : GENERIC_READ,
                             writing ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -38,11 +42,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot start %s\n", argv[3]);
     return 2;
   }
+  if (glance && WaitForSingleObject(process.hProcess, 300) == WAIT_TIMEOUT) {
+    CloseHandle(held);
+    held = INVALID_HANDLE_VALUE;
+  }
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 2;
   GetExitCodeProcess(process.hProcess, &status);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  CloseHandle(held);
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
   return static_cast<int>(status);
 }
