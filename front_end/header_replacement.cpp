@@ -125,31 +125,28 @@ HeaderTarget FindHeaderTarget(const char* output_path) {
   return Target(HeaderPlacement::kReplace, path, true);
 }
 
-TemporaryHeader CreateTemporaryBeside(const HeaderTarget& target) {
-  TemporaryHeader temporary;
-  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
-    temporary.path = TemporaryName(target.path, attempt);
-    // CREATE_NEW: never an existing file; no sharing, as Quorvane's header.
-    HANDLE file = CreateFileA(temporary.path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      if (GetLastError() == ERROR_FILE_EXISTS) continue;
-      return temporary;
-    }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_TEXT);
-    if (fd == -1) {
-      CloseHandle(file);
-      RemoveFile(temporary.path);
-      return temporary;
-    }
-    temporary.stream = _fdopen(fd, "w+");  // text mode, as Quorvane writes
-    if (temporary.stream == nullptr) {
-      _close(fd);
-      RemoveFile(temporary.path);
-    }
-    return temporary;
+// A new file at `path`, or null; *name_taken says whether the name was in
+// use, so that another name is worth a try.
+static std::FILE* OpenNewFile(const std::string& path, const HeaderTarget&, bool* name_taken) {
+  // CREATE_NEW: never an existing file; no sharing, as Quorvane's header.
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    *name_taken = GetLastError() == ERROR_FILE_EXISTS;
+    return nullptr;
   }
-  return temporary;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_TEXT);
+  if (fd == -1) {
+    CloseHandle(file);
+    RemoveFile(path);
+    return nullptr;
+  }
+  std::FILE* stream = _fdopen(fd, "w+");  // text mode, as Quorvane writes
+  if (stream == nullptr) {
+    _close(fd);
+    RemoveFile(path);
+  }
+  return stream;
 }
 
 bool MoveIntoPlace(const std::string& from, const std::string& to) {
@@ -216,25 +213,21 @@ HeaderTarget FindHeaderTarget(const char* output_path) {
   }
 }
 
-TemporaryHeader CreateTemporaryBeside(const HeaderTarget& target) {
-  TemporaryHeader temporary;
-  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
-    temporary.path = TemporaryName(target.path, attempt);
-    const int fd = open(temporary.path.c_str(),
-                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return temporary;
-    }
-    if (target.exists) (void)fchmod(fd, static_cast<mode_t>(target.permissions));
-    temporary.stream = fdopen(fd, "w+");
-    if (temporary.stream == nullptr) {
-      close(fd);
-      RemoveFile(temporary.path);
-    }
-    return temporary;
+static std::FILE* OpenNewFile(const std::string& path, const HeaderTarget& target,
+                              bool* name_taken) {
+  const int fd =
+      open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    *name_taken = errno == EEXIST;
+    return nullptr;
   }
-  return temporary;
+  if (target.exists) (void)fchmod(fd, static_cast<mode_t>(target.permissions));
+  std::FILE* stream = fdopen(fd, "w+");
+  if (stream == nullptr) {
+    close(fd);
+    RemoveFile(path);
+  }
+  return stream;
 }
 
 bool MoveIntoPlace(const std::string& from, const std::string& to) {
@@ -244,3 +237,15 @@ bool MoveIntoPlace(const std::string& from, const std::string& to) {
 void RemoveFile(const std::string& path) { unlink(path.c_str()); }
 
 #endif
+
+TemporaryHeader CreateTemporaryBeside(const HeaderTarget& target) {
+  TemporaryHeader temporary;
+  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+    temporary.path = TemporaryName(target.path, attempt);
+    bool name_taken = false;
+    temporary.stream = OpenNewFile(temporary.path, target, &name_taken);
+    if (temporary.stream != nullptr) return temporary;
+    if (!name_taken) break;
+  }
+  return temporary;
+}

@@ -404,10 +404,7 @@ TEST(BuildStep, WaitsBrieflyForAHeaderAnotherProgramHolds) {
     const std::string& dir = temp.path();
     WriteFile(dir + "/g.cso", Fixture("globals_ps_4_0.cso"));
     WriteFile(dir + "/g_refl.h", "old\n");
-    WriteFile(dir + "/QuorvaneBuildStep.exe", test_files::ReadText(target.build_step));
-    WriteFile(dir + "/hold_open.exe", test_files::ReadText(hold_open));
-    const RunResult run = RunInDir(dir, target.runner + " hold_open.exe " + c.mode +
-                                            " g_refl.h QuorvaneBuildStep.exe g.cso g_refl.h");
+    const RunResult run = RunWhileHeld(dir, hold_open, c.mode, "g_refl.h", target.build_step);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.console, target.ConsoleText(c.console));
     EXPECT_EQ(test_files::ReadText(dir + "/g_refl.h"),

@@ -417,10 +417,7 @@ TEST(EndToEnd, ShareModesOnWindows) {
     const std::string& dir = temp.path();
     WriteFile(dir + "/g.cso", Fixture("globals_ps_4_0.cso"));
     WriteFile(dir + "/g_refl.h", "old\n");
-    WriteFile(dir + "/Quorvane.exe", test_files::ReadText(target.exe));
-    WriteFile(dir + "/hold_open.exe", test_files::ReadText(hold_open));
-    const RunResult run = RunInDir(dir, target.runner + " hold_open.exe " + c.mode + " " + c.held +
-                                            " Quorvane.exe g.cso g_refl.h");
+    const RunResult run = RunWhileHeld(dir, hold_open, c.mode, c.held, target.exe);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.console, target.ConsoleText(c.console));
   }

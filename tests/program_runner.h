@@ -132,6 +132,20 @@ inline RunResult RunProgram(const std::string& exe, const std::string& dir,
   return RunInDir(dir, command);
 }
 
+// Runs `exe` on g.cso and g_refl.h in `dir` while the helper that holds a
+// file open as another Windows program would (QUORVANE_HOLD_OPEN) holds
+// `held` in `mode`; both programs are copied into the folder, where Wine
+// finds them by their bare names.
+inline RunResult RunWhileHeld(const std::string& dir, const std::string& hold_open,
+                              const std::string& mode, const std::string& held,
+                              const std::string& exe) {
+  const std::string name = std::filesystem::path(exe).filename().string();
+  WriteFile(dir + "/" + name, test_files::ReadText(exe));
+  WriteFile(dir + "/hold_open.exe", test_files::ReadText(hold_open));
+  return RunInDir(dir, TheTarget().runner + " hold_open.exe " + mode + " " + held + " " + name +
+                           " g.cso g_refl.h");
+}
+
 inline RunResult RunTool(const std::string& dir, const std::vector<std::string>& args,
                   const std::string& stdin_command = "") {
   return RunProgram(TheTarget().exe, dir, args, stdin_command);
