@@ -15,7 +15,12 @@
 #   One header <shader name>_refl.h per shader in OUTPUT_DIR (default: the
 #   current binary folder), each added to <target>'s sources, and the folder
 #   added to its include path. Two shaders whose headers would have the same
-#   name are refused here, at configure time.
+#   name, in any case, are refused here, at configure time.
+#
+# <shader name> is the shader's file name without its last extension, with
+# every character that cannot stand in a C++ identifier replaced by '_' and
+# a '_' in front of a leading digit: sky.vs.cso gives sky_vs_refl.h,
+# post-fx.cso post_fx_refl.h, 2d_blit.cso _2d_blit_refl.h.
 #
 # The array in a header is named after the header's file name without its
 # extension (simple_ps_refl for simple_ps_refl.h), whatever folder it is in.
@@ -35,14 +40,31 @@ include_guard(GLOBAL)
 # _quorvane_sources to what a target lists so that the rule runs before
 # what includes the header: the header, and under Make its stamp.
 function(_quorvane_add_rule shader output)
-  get_property(taken GLOBAL PROPERTY "_QUORVANE_HEADER ${output}")
+  # Compared without regard to case: on Windows and macOS Sky_refl.h and
+  # sky_refl.h are one file.
+  string(TOLOWER "${output}" key)
+  get_property(taken GLOBAL PROPERTY "_QUORVANE_HEADER ${key}")
   if(taken)
     message(FATAL_ERROR "Quorvane: ${shader} and ${taken} would both write ${output}; give "
       "their headers different names or folders")
   endif()
-  set_property(GLOBAL PROPERTY "_QUORVANE_HEADER ${output}" "${shader}")
+  set_property(GLOBAL PROPERTY "_QUORVANE_HEADER ${key}" "${shader}")
   get_filename_component(output_dir "${output}" DIRECTORY)
   get_filename_component(output_name "${output}" NAME)
+  # The array is named after the file name up to its last dot (all of it
+  # when the only dot comes first); the header must compile.
+  string(FIND "${output_name}" "." last_dot REVERSE)
+  if(last_dot GREATER 0)
+    string(SUBSTRING "${output_name}" 0 ${last_dot} array)
+  else()
+    set(array "${output_name}")
+  endif()
+  string(MAKE_C_IDENTIFIER "${array}" identifier)
+  if(NOT array STREQUAL identifier)
+    message(FATAL_ERROR "Quorvane: the header ${output} would name its array '${array}', which "
+      "is not a C++ identifier; give it a file name that is one up to its last dot (such as "
+      "${identifier}.h)")
+  endif()
   file(MAKE_DIRECTORY "${output_dir}")
   set(step "$<TARGET_FILE:Quorvane::BuildStep>" "${shader}" "${output}")
   if(CMAKE_GENERATOR MATCHES "Make")
@@ -76,6 +98,15 @@ function(_quorvane_absolute_shader out_var shader)
   set(${out_var} "${path}" PARENT_SCOPE)
 endfunction()
 
+# <dir>/<name>_refl.h, where <name> is the shader's file name without its
+# last extension, made an identifier (sky.vs.cso -> sky_vs_refl.h,
+# post-fx.cso -> post_fx_refl.h, 2d_blit.cso -> _2d_blit_refl.h).
+function(_quorvane_default_header out_var shader dir)
+  get_filename_component(name "${shader}" NAME_WLE)
+  string(MAKE_C_IDENTIFIER "${name}" name)
+  set(${out_var} "${dir}/${name}_refl.h" PARENT_SCOPE)
+endfunction()
+
 function(quorvane_uniform_table out_var)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SHADER;OUTPUT" "")
   if(NOT ARG_SHADER)
@@ -88,8 +119,7 @@ function(quorvane_uniform_table out_var)
   if(ARG_OUTPUT)
     get_filename_component(output "${ARG_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   else()
-    get_filename_component(shader_name "${shader}" NAME_WE)
-    set(output "${CMAKE_CURRENT_BINARY_DIR}/${shader_name}_refl.h")
+    _quorvane_default_header(output "${shader}" "${CMAKE_CURRENT_BINARY_DIR}")
   endif()
   _quorvane_add_rule("${shader}" "${output}")
   set(${out_var} "${_quorvane_sources}" PARENT_SCOPE)
@@ -116,8 +146,7 @@ function(quorvane_target_uniform_tables target)
   set(headers "")
   foreach(shader_arg IN LISTS ARG_SHADERS)
     _quorvane_absolute_shader(shader "${shader_arg}")
-    get_filename_component(shader_name "${shader}" NAME_WE)
-    set(output "${output_dir}/${shader_name}_refl.h")
+    _quorvane_default_header(output "${shader}" "${output_dir}")
     _quorvane_add_rule("${shader}" "${output}")
     list(APPEND headers ${_quorvane_sources})
   endforeach()

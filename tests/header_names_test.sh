@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The header names the CMake functions choose compile: shaders whose names
+# hold several dots, dashes or a leading digit build into a program that
+# uses every array; an OUTPUT whose array would not be an identifier, and
+# two headers that differ only in case, are refused when CMake configures.
+#   tests/header_names_test.sh <project build folder> <source folder>
+set -euo pipefail
+build=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$work/install" >/dev/null
+mkdir -p "$work/shaders/a" "$work/shaders/b"
+for name in sky.vs sky.ps post-fx 2d_blit a/Sky b/sky; do
+  cp "$source/examples/simple_ps.cso" "$work/shaders/$name.cso"
+done
+
+project() {  # folder, CMake lines
+  mkdir -p "$1"
+  cat >"$1/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.16)
+project(Names CXX)
+find_package(Quorvane 1 REQUIRED)
+$2
+EOF
+  cp "$source/examples/consumer/shader_base.h" "$1/"
+}
+configure() {  # folder
+  cmake -S "$1" -B "$1/build" -G Ninja -DCMAKE_PREFIX_PATH="$work/install" >"$1.log" 2>&1
+}
+
+project "$work/good" "
+add_executable(names main.cpp)
+quorvane_target_uniform_tables(names SHADERS
+  $work/shaders/sky.vs.cso $work/shaders/sky.ps.cso $work/shaders/post-fx.cso $work/shaders/2d_blit.cso)"
+cat >"$work/good/main.cpp" <<'EOF'
+#include "shader_base.h"
+#include "sky_vs_refl.h"
+#include "sky_ps_refl.h"
+#include "post_fx_refl.h"
+#include "_2d_blit_refl.h"
+int main() {
+  PrintTable(sky_vs_refl);
+  PrintTable(sky_ps_refl);
+  PrintTable(post_fx_refl);
+  PrintTable(_2d_blit_refl);
+}
+EOF
+configure "$work/good" || fail "configure: $(cat "$work/good.log")"
+cmake --build "$work/good/build" >"$work/good.log" 2>&1 || fail "build: $(cat "$work/good.log")"
+[ "$("$work/good/build/names" | wc -l)" -eq 8 ] || fail "the program does not print four tables"
+
+project "$work/output" "quorvane_uniform_table(T SHADER $work/shaders/sky.vs.cso OUTPUT post-fx.h)"
+! configure "$work/output" || fail "an OUTPUT named post-fx.h was accepted"
+grep -q "would name its array 'post-fx', which is not a C++ identifier" "$work/output.log" ||
+  fail "no reason given: $(cat "$work/output.log")"
+
+project "$work/case" "
+add_executable(names main.cpp)
+quorvane_target_uniform_tables(names SHADERS $work/shaders/a/Sky.cso $work/shaders/b/sky.cso)"
+touch "$work/case/main.cpp"
+! configure "$work/case" || fail "Sky_refl.h and sky_refl.h were both accepted"
+grep -q "would both write" "$work/case.log" || fail "no reason given: $(cat "$work/case.log")"
+echo "header names test passed"
