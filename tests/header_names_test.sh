@@ -30,6 +30,9 @@ EOF
 configure() {  # folder
   cmake -S "$1" -B "$1/build" -G Ninja -DCMAKE_PREFIX_PATH="$work/install" >"$1.log" 2>&1
 }
+said() {  # log, words (CMake wraps its messages, so they are read as one line)
+  tr -s ' \n' ' ' <"$1" | grep -q -F "$2"
+}
 
 project "$work/good" "
 add_executable(names main.cpp)
@@ -54,7 +57,7 @@ cmake --build "$work/good/build" >"$work/good.log" 2>&1 || fail "build: $(cat "$
 
 project "$work/output" "quorvane_uniform_table(T SHADER $work/shaders/sky.vs.cso OUTPUT post-fx.h)"
 ! configure "$work/output" || fail "an OUTPUT named post-fx.h was accepted"
-grep -q "would name its array 'post-fx', which is not a C++ identifier" "$work/output.log" ||
+said "$work/output.log" "would name its array 'post-fx', which is not a C++ identifier" ||
   fail "no reason given: $(cat "$work/output.log")"
 
 project "$work/case" "
@@ -62,5 +65,5 @@ add_executable(names main.cpp)
 quorvane_target_uniform_tables(names SHADERS $work/shaders/a/Sky.cso $work/shaders/b/sky.cso)"
 touch "$work/case/main.cpp"
 ! configure "$work/case" || fail "Sky_refl.h and sky_refl.h were both accepted"
-grep -q "would both write" "$work/case.log" || fail "no reason given: $(cat "$work/case.log")"
+said "$work/case.log" "would both write" || fail "no reason given: $(cat "$work/case.log")"
 echo "header names test passed"
