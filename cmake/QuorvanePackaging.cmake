@@ -24,5 +24,7 @@ else()
   # shared library.
   set(CPACK_DEBIAN_PACKAGE_LICENSE MIT)
 endif()
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+# Archives unpack into one folder named after the package, not into the
+# current folder (the .deb has its own layout).
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 include(CPack)

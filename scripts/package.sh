@@ -20,7 +20,9 @@ if [ $# -lt 2 ]; then
   cmake -S . -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=OFF >/dev/null
 fi
-grep -q "^QUORVANE_STATIC_TOOL:BOOL=ON" "$linux/CMakeCache.txt" ||
+# Set on the command line, the cache entry has no type until CMake reads the
+# option: UNINITIALIZED as well as BOOL.
+grep -q -E "^QUORVANE_STATIC_TOOL:(BOOL|UNINITIALIZED)=ON" "$linux/CMakeCache.txt" ||
   { echo "the Linux package needs a static tool: $linux links it dynamically" >&2; exit 1; }
 for build in "$linux" "$windows"; do
   cmake --build "$build"

@@ -50,11 +50,22 @@ CMAKE
   rm -rf "$work/find"
 }
 
+# An archive unpacks into one folder named after it, and nothing else.
+unpacked_folder() {  # folder unpacked into, archive
+  local name
+  name=$(basename "$2")
+  name=${name%.tar.gz}
+  name=${name%.zip}
+  [ "$(ls -A "$1")" = "$name" ] || fail "$(basename "$2") does not unpack into one folder $name: $(ls -A "$1")"
+  echo "$1/$name"
+}
+
 tgz=$(ls "$packages"/quorvane-*-Linux-*.tar.gz)
 mkdir "$work/tgz"
 tar -C "$work/tgz" -xzf "$tgz"
-check_example "$work/tgz" "$work/tgz/bin/Quorvane"
-tests/consumer_test.sh - Ninja "$source" prefix "$work/tgz"
+top=$(unpacked_folder "$work/tgz" "$tgz")
+check_example "$top" "$top/bin/Quorvane"
+tests/consumer_test.sh - Ninja "$source" prefix "$top"
 echo "package passed: $(basename "$tgz")"
 
 deb=$(ls "$packages"/quorvane_*.deb)
@@ -66,8 +77,9 @@ echo "package passed: $(basename "$deb")"
 zip=$(ls "$packages"/quorvane-*-Windows-*.zip)
 mkdir "$work/zip"
 (cd "$work/zip" && unzip -q "$zip")
+top=$(unpacked_folder "$work/zip" "$zip")
 export WINEPREFIX="$source/build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-check_example "$work/zip" wine "$work/zip/bin/Quorvane.exe"
+check_example "$top" wine "$top/bin/Quorvane.exe"
 # Its tools run on Windows only; here the package is only found.
-check_package_found "$work/zip"
+check_package_found "$top"
 echo "package passed: $(basename "$zip")"
