@@ -1,6 +1,7 @@
 # Build rules that turn compiled shaders into uniform table headers.
 #
-# quorvane_uniform_table(<out-var> SHADER <file.cso> [OUTPUT <file.h>])
+# quorvane_uniform_table(<out-var> SHADER <file.cso> [OUTPUT <file.h>]
+#                        [DEPENDS <file or target> ...])
 #
 #   Adds a rule that writes one header, rebuilt whenever the shader (or the
 #   tool) changes, and sets <out-var> to the header's full path (under Make
@@ -10,12 +11,18 @@
 #   OUTPUT is taken from there too.
 #
 # quorvane_target_uniform_tables(<target> SHADERS <a.cso> [<b.cso> ...]
-#                                [OUTPUT_DIR <dir>])
+#                                [OUTPUT_DIR <dir>] [DEPENDS <file or target> ...])
 #
 #   One header <shader name>_refl.h per shader in OUTPUT_DIR (default: the
 #   current binary folder), each added to <target>'s sources, and the folder
 #   added to its include path. Two shaders whose headers would have the same
 #   name, in any case, are refused here, at configure time.
+#
+# A relative shader path is taken from the current source folder, or from
+# the binary folder when a rule of the same folder generates it there (as
+# add_custom_command takes DEPENDS). DEPENDS names what else the rules wait
+# for: the target that compiles the shaders in another folder, which Make
+# needs to know.
 #
 # <shader name> is the shader's file name without its last extension, with
 # every character that cannot stand in a C++ identifier replaced by '_' and
@@ -39,7 +46,7 @@ include_guard(GLOBAL)
 # Every header has one rule: two would race to write it. Sets
 # _quorvane_sources to what a target lists so that the rule runs before
 # what includes the header: the header, and under Make its stamp.
-function(_quorvane_add_rule shader output)
+function(_quorvane_add_rule shader output depends)
   # Compared without regard to case: on Windows and macOS Sky_refl.h and
   # sky_refl.h are one file.
   string(TOLOWER "${output}" key)
@@ -79,22 +86,35 @@ function(_quorvane_add_rule shader output)
       BYPRODUCTS "${output}"
       COMMAND ${step}
       COMMAND ${touch} "${output}.stamp"
-      DEPENDS "${shader}" Quorvane::BuildStep
+      DEPENDS "${shader}" Quorvane::BuildStep ${depends}
       VERBATIM)
     set(_quorvane_sources "${output}" "${output}.stamp" PARENT_SCOPE)
   else()
     add_custom_command(
       OUTPUT "${output}"
       COMMAND ${step}
-      DEPENDS "${shader}" Quorvane::BuildStep
+      DEPENDS "${shader}" Quorvane::BuildStep ${depends}
       COMMENT "Writing the uniform table ${output_name}"
       VERBATIM)
     set(_quorvane_sources "${output}" PARENT_SCOPE)
   endif()
 endfunction()
 
+# A relative shader path is taken as add_custom_command takes a relative
+# DEPENDS: from the binary folder when a rule of this folder generates it
+# there, otherwise from the source folder.
 function(_quorvane_absolute_shader out_var shader)
-  get_filename_component(path "${shader}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(IS_ABSOLUTE "${shader}")
+    set(path "${shader}")
+  else()
+    set(path "${CMAKE_CURRENT_SOURCE_DIR}/${shader}")
+    set(generated "${CMAKE_CURRENT_BINARY_DIR}/${shader}")
+    get_source_file_property(is_generated "${generated}" GENERATED)
+    if(is_generated)
+      set(path "${generated}")
+    endif()
+  endif()
+  get_filename_component(path "${path}" ABSOLUTE)
   set(${out_var} "${path}" PARENT_SCOPE)
 endfunction()
 
@@ -108,7 +128,7 @@ function(_quorvane_default_header out_var shader dir)
 endfunction()
 
 function(quorvane_uniform_table out_var)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SHADER;OUTPUT" "")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SHADER;OUTPUT" "DEPENDS")
   if(NOT ARG_SHADER)
     message(FATAL_ERROR "quorvane_uniform_table: SHADER <file.cso> is required")
   endif()
@@ -121,12 +141,12 @@ function(quorvane_uniform_table out_var)
   else()
     _quorvane_default_header(output "${shader}" "${CMAKE_CURRENT_BINARY_DIR}")
   endif()
-  _quorvane_add_rule("${shader}" "${output}")
+  _quorvane_add_rule("${shader}" "${output}" "${ARG_DEPENDS}")
   set(${out_var} "${_quorvane_sources}" PARENT_SCOPE)
 endfunction()
 
 function(quorvane_target_uniform_tables target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT_DIR" "SHADERS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT_DIR" "SHADERS;DEPENDS")
   if(NOT TARGET "${target}")
     message(FATAL_ERROR "quorvane_target_uniform_tables: ${target} is not a target")
   endif()
@@ -147,7 +167,7 @@ function(quorvane_target_uniform_tables target)
   foreach(shader_arg IN LISTS ARG_SHADERS)
     _quorvane_absolute_shader(shader "${shader_arg}")
     _quorvane_default_header(output "${shader}" "${output_dir}")
-    _quorvane_add_rule("${shader}" "${output}")
+    _quorvane_add_rule("${shader}" "${output}" "${ARG_DEPENDS}")
     list(APPEND headers ${_quorvane_sources})
   endforeach()
   target_sources(${target} PRIVATE ${headers})
