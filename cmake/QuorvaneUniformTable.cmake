@@ -37,29 +37,17 @@
 # header a later build could take for an up-to-date one, and a rebuilt or
 # upgraded tool recompiles nothing whose header stayed the same: Ninja
 # re-checks the header after the rule (restat); Make cannot, so under Make
-# the rule's output is a stamp file beside the header (<header>.stamp) and
-# the header is its by-product. Under Make, a header deleted by hand comes
-# back once its stamp is deleted too (or after a clean).
+# the rule's output is a stamp file beside the header (<header>.stamp),
+# touched after the header is written. Under Make, a header deleted by hand
+# comes back once its stamp is deleted too (or after a clean, which removes
+# the stamps and leaves the headers).
 
 include_guard(GLOBAL)
 
-# Every header has one rule: two would race to write it. Sets
-# _quorvane_sources to what a target lists so that the rule runs before
-# what includes the header: the header, and under Make its stamp.
-function(_quorvane_add_rule shader output depends)
-  # Compared without regard to case: on Windows and macOS Sky_refl.h and
-  # sky_refl.h are one file.
-  string(TOLOWER "${output}" key)
-  get_property(taken GLOBAL PROPERTY "_QUORVANE_HEADER ${key}")
-  if(taken)
-    message(FATAL_ERROR "Quorvane: ${shader} and ${taken} would both write ${output}; give "
-      "their headers different names or folders")
-  endif()
-  set_property(GLOBAL PROPERTY "_QUORVANE_HEADER ${key}" "${shader}")
-  get_filename_component(output_dir "${output}" DIRECTORY)
+# The array is named after the header's file name up to its last dot (all
+# of it when the only dot comes first); the header must compile.
+function(_quorvane_check_array_name output)
   get_filename_component(output_name "${output}" NAME)
-  # The array is named after the file name up to its last dot (all of it
-  # when the only dot comes first); the header must compile.
   string(FIND "${output_name}" "." last_dot REVERSE)
   if(last_dot GREATER 0)
     string(SUBSTRING "${output_name}" 0 ${last_dot} array)
@@ -72,59 +60,95 @@ function(_quorvane_add_rule shader output depends)
       "is not a C++ identifier; give it a file name that is one up to its last dot (such as "
       "${identifier}.h)")
   endif()
-  file(MAKE_DIRECTORY "${output_dir}")
-  set(step "$<TARGET_FILE:Quorvane::BuildStep>" "${shader}" "${output}")
+endfunction()
+
+# One rule per shader, writing `output` (for one shader) or the default
+# header in `output_dir`. Adds the rules' outputs (the headers, or under
+# Make their stamps) to `target`'s sources so the rules run before what
+# includes them, or, with no target, sets _quorvane_sources in the caller
+# to the header (and under Make its stamp).
+#
+# Everything per shader is in this one loop, with no function call and no
+# growing list: configuring thousands of shaders costs about what as many
+# plain add_custom_command calls cost.
+function(_quorvane_add_rules target output_dir output depends)
+  set(make_generator FALSE)
   if(CMAKE_GENERATOR MATCHES "Make")
-    # No COMMENT: under Make it costs a process per rule to echo it.
+    set(make_generator TRUE)
     if(CMAKE_HOST_WIN32)
       set(touch "${CMAKE_COMMAND}" -E touch)
     else()
       set(touch touch)  # a far cheaper process than cmake -E
     endif()
-    add_custom_command(
-      OUTPUT "${output}.stamp"
-      BYPRODUCTS "${output}"
-      COMMAND ${step}
-      COMMAND ${touch} "${output}.stamp"
-      DEPENDS "${shader}" Quorvane::BuildStep ${depends}
-      VERBATIM)
-    set(_quorvane_sources "${output}" "${output}.stamp" PARENT_SCOPE)
-  else()
-    add_custom_command(
-      OUTPUT "${output}"
-      COMMAND ${step}
-      DEPENDS "${shader}" Quorvane::BuildStep ${depends}
-      COMMENT "Writing the uniform table ${output_name}"
-      VERBATIM)
-    set(_quorvane_sources "${output}" PARENT_SCOPE)
   endif()
-endfunction()
-
-# A relative shader path is taken as add_custom_command takes a relative
-# DEPENDS: from the binary folder when a rule of this folder generates it
-# there, otherwise from the source folder.
-function(_quorvane_absolute_shader out_var shader)
-  if(IS_ABSOLUTE "${shader}")
-    set(path "${shader}")
-  else()
-    set(path "${CMAKE_CURRENT_SOURCE_DIR}/${shader}")
-    set(generated "${CMAKE_CURRENT_BINARY_DIR}/${shader}")
-    get_source_file_property(is_generated "${generated}" GENERATED)
-    if(is_generated)
-      set(path "${generated}")
+  file(MAKE_DIRECTORY "${output_dir}")
+  foreach(shader IN LISTS ARGN)
+    # A relative path is taken as add_custom_command takes a relative
+    # DEPENDS: from the binary folder when a rule of this folder generates
+    # it there, otherwise from the source folder.
+    if(NOT IS_ABSOLUTE "${shader}")
+      get_source_file_property(generated "${CMAKE_CURRENT_BINARY_DIR}/${shader}" GENERATED)
+      if(generated)
+        set(shader "${CMAKE_CURRENT_BINARY_DIR}/${shader}")
+      else()
+        set(shader "${CMAKE_CURRENT_SOURCE_DIR}/${shader}")
+      endif()
     endif()
-  endif()
-  get_filename_component(path "${path}" ABSOLUTE)
-  set(${out_var} "${path}" PARENT_SCOPE)
-endfunction()
+    get_filename_component(shader "${shader}" ABSOLUTE)
+    if(NOT output STREQUAL "")
+      set(header "${output}")
+    else()
+      # Made an identifier, so the array name is one too.
+      get_filename_component(name "${shader}" NAME_WLE)
+      string(MAKE_C_IDENTIFIER "${name}" name)
+      set(header "${output_dir}/${name}_refl.h")
+    endif()
 
-# <dir>/<name>_refl.h, where <name> is the shader's file name without its
-# last extension, made an identifier (sky.vs.cso -> sky_vs_refl.h,
-# post-fx.cso -> post_fx_refl.h, 2d_blit.cso -> _2d_blit_refl.h).
-function(_quorvane_default_header out_var shader dir)
-  get_filename_component(name "${shader}" NAME_WLE)
-  string(MAKE_C_IDENTIFIER "${name}" name)
-  set(${out_var} "${dir}/${name}_refl.h" PARENT_SCOPE)
+    # Every header has one rule: two would race to write it. Compared
+    # without regard to case: on Windows and macOS Sky_refl.h and
+    # sky_refl.h are one file.
+    string(TOLOWER "${header}" key)
+    get_property(taken GLOBAL PROPERTY "_QUORVANE_HEADER ${key}")
+    if(taken)
+      message(FATAL_ERROR "Quorvane: ${shader} and ${taken} would both write ${header}; give "
+        "their headers different names or folders")
+    endif()
+    set_property(GLOBAL PROPERTY "_QUORVANE_HEADER ${key}" "${shader}")
+
+    if(make_generator)
+      # No COMMENT: under Make it costs a process per rule to echo it. The
+      # header is not declared a by-product: the stamp alone orders the
+      # rule before the compiles, and declaring thousands of by-products
+      # cost a third of the configure time.
+      add_custom_command(
+        OUTPUT "${header}.stamp"
+        COMMAND "$<TARGET_FILE:Quorvane::BuildStep>" "${shader}" "${header}"
+        COMMAND ${touch} "${header}.stamp"
+        DEPENDS "${shader}" Quorvane::BuildStep ${depends}
+        VERBATIM)
+      set(sources "${header}.stamp")
+    else()
+      get_filename_component(name "${header}" NAME)
+      add_custom_command(
+        OUTPUT "${header}"
+        COMMAND "$<TARGET_FILE:Quorvane::BuildStep>" "${shader}" "${header}"
+        DEPENDS "${shader}" Quorvane::BuildStep ${depends}
+        COMMENT "Writing the uniform table ${name}"
+        VERBATIM)
+      set(sources "${header}")
+    endif()
+    if(NOT target STREQUAL "")
+      target_sources(${target} PRIVATE ${sources})
+    endif()
+  endforeach()
+  if(target STREQUAL "")
+    if(make_generator)
+      # Listed beside its stamp, the header must be known as made by the build.
+      set_source_files_properties("${header}" PROPERTIES GENERATED TRUE)
+      list(INSERT sources 0 "${header}")
+    endif()
+    set(_quorvane_sources "${sources}" PARENT_SCOPE)
+  endif()
 endfunction()
 
 function(quorvane_uniform_table out_var)
@@ -135,13 +159,14 @@ function(quorvane_uniform_table out_var)
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "quorvane_uniform_table: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
-  _quorvane_absolute_shader(shader "${ARG_SHADER}")
+  set(output "")
+  set(output_dir "${CMAKE_CURRENT_BINARY_DIR}")
   if(ARG_OUTPUT)
     get_filename_component(output "${ARG_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
-  else()
-    _quorvane_default_header(output "${shader}" "${CMAKE_CURRENT_BINARY_DIR}")
+    get_filename_component(output_dir "${output}" DIRECTORY)
+    _quorvane_check_array_name("${output}")
   endif()
-  _quorvane_add_rule("${shader}" "${output}" "${ARG_DEPENDS}")
+  _quorvane_add_rules("" "${output_dir}" "${output}" "${ARG_DEPENDS}" "${ARG_SHADER}")
   set(${out_var} "${_quorvane_sources}" PARENT_SCOPE)
 endfunction()
 
@@ -163,13 +188,6 @@ function(quorvane_target_uniform_tables target)
   else()
     set(output_dir "${CMAKE_CURRENT_BINARY_DIR}")
   endif()
-  set(headers "")
-  foreach(shader_arg IN LISTS ARG_SHADERS)
-    _quorvane_absolute_shader(shader "${shader_arg}")
-    _quorvane_default_header(output "${shader}" "${output_dir}")
-    _quorvane_add_rule("${shader}" "${output}" "${ARG_DEPENDS}")
-    list(APPEND headers ${_quorvane_sources})
-  endforeach()
-  target_sources(${target} PRIVATE ${headers})
+  _quorvane_add_rules("${target}" "${output_dir}" "" "${ARG_DEPENDS}" ${ARG_SHADERS})
   target_include_directories(${target} PRIVATE "${output_dir}")
 endfunction()
