@@ -81,6 +81,14 @@ function(_quorvane_add_rules target output_dir output depends)
       set(touch touch)  # a far cheaper process than cmake -E
     endif()
   endif()
+  # Cross compiling in the tree, the tool the rules run is one built for
+  # the build machine (QuorvaneHostTool.cmake).
+  get_property(tool GLOBAL PROPERTY _QUORVANE_RULE_TOOL)
+  get_property(tool_depends GLOBAL PROPERTY _QUORVANE_RULE_TOOL_DEPENDS)
+  if("${tool}" STREQUAL "")
+    set(tool "$<TARGET_FILE:Quorvane::BuildStep>")
+    set(tool_depends Quorvane::BuildStep)
+  endif()
   file(MAKE_DIRECTORY "${output_dir}")
   foreach(shader IN LISTS ARGN)
     # A relative path is taken as add_custom_command takes a relative
@@ -122,17 +130,17 @@ function(_quorvane_add_rules target output_dir output depends)
       # cost a third of the configure time.
       add_custom_command(
         OUTPUT "${header}.stamp"
-        COMMAND "$<TARGET_FILE:Quorvane::BuildStep>" "${shader}" "${header}"
+        COMMAND "${tool}" "${shader}" "${header}"
         COMMAND ${touch} "${header}.stamp"
-        DEPENDS "${shader}" Quorvane::BuildStep ${depends}
+        DEPENDS "${shader}" ${tool_depends} ${depends}
         VERBATIM)
       set(sources "${header}.stamp")
     else()
       get_filename_component(name "${header}" NAME)
       add_custom_command(
         OUTPUT "${header}"
-        COMMAND "$<TARGET_FILE:Quorvane::BuildStep>" "${shader}" "${header}"
-        DEPENDS "${shader}" Quorvane::BuildStep ${depends}
+        COMMAND "${tool}" "${shader}" "${header}"
+        DEPENDS "${shader}" ${tool_depends} ${depends}
         COMMENT "Writing the uniform table ${name}"
         VERBATIM)
       set(sources "${header}")

@@ -54,11 +54,22 @@ configure() {  # build-folder shader
     fail "configure: $(cat "$1.configure.log")"
 }
 
+# A multi-configuration generator builds Debug here, and Release at the end.
+build_args=()
+bin="$work/good"
+if [ "$generator" = "Ninja Multi-Config" ]; then
+  build_args=(--config Debug)
+  bin="$work/good/Debug"
+fi
+build() {  # build-folder [arguments...]
+  cmake --build "$@" "${build_args[@]}"
+}
+
 configure "$work/good" "$work/simple_ps.cso"
-cmake --build "$work/good" --parallel 2 >"$work/build.log" 2>&1 || fail "build: $(cat "$work/build.log")"
+build "$work/good" --parallel 2 >"$work/build.log" 2>&1 || fail "build: $(cat "$work/build.log")"
 expected=$'Color float 0 16\nUseTexture bool 16 4'
-[ "$("$work/good/consumer")" = "$expected" ] || fail "consumer does not print the shader's table"
-[ "$("$work/good/consumer_many")" = "$expected" ] ||
+[ "$("$bin/consumer")" = "$expected" ] || fail "consumer does not print the shader's table"
+[ "$("$bin/consumer_many")" = "$expected" ] ||
   fail "consumer_many does not print the shader's table"
 
 # What a build did: compiled or linked anything, or wrote a header or a stamp.
@@ -72,36 +83,53 @@ did_work() {  # log marker
 sleep 1
 touch "$work/marker"
 find "$work" -name QuorvaneBuildStep -type f -exec touch {} +
-log=$(cmake --build "$work/good")
+log=$(build "$work/good")
 ! grep -q -E "Building CXX|Linking" <<<"$log" || fail "touched tool, sources rebuilt: $log"
 [ -z "$(find "$work/good" -name '*_refl.h' -newer "$work/marker")" ] ||
   fail "touched tool, headers rewritten with the same bytes"
 sleep 1
 touch "$work/marker"
-log=$(cmake --build "$work/good")
+log=$(build "$work/good")
 ! did_work "$log" "$work/marker" || fail "build after the touched tool did work: $log"
 
 # A changed shader: the headers and what includes them, nothing else.
 cp "$source/tests/fixtures/globals_ps_4_0.cso" "$work/simple_ps.cso"
-log=$(cmake --build "$work/good")
+log=$(build "$work/good")
 grep -q "main.cpp" <<<"$log" || fail "changed shader, main.cpp not rebuilt: $log"
 ! grep -q "unrelated.cpp" <<<"$log" || fail "changed shader, unrelated.cpp rebuilt: $log"
 expected=$'Color float 0 16\nUseTexture bool 16 4\nUnused float 20 4\nWeights float 32 20'
-[ "$("$work/good/consumer")" = "$expected" ] || fail "consumer does not print the new table"
-[ "$("$work/good/consumer_many")" = "$expected" ] ||
+[ "$("$bin/consumer")" = "$expected" ] || fail "consumer does not print the new table"
+[ "$("$bin/consumer_many")" = "$expected" ] ||
   fail "consumer_many does not print the new table"
 
 # No change: no work.
 sleep 1
 touch "$work/marker"
-log=$(cmake --build "$work/good")
+log=$(build "$work/good")
 ! did_work "$log" "$work/marker" || fail "second build did work: $log"
+
+# Switching configurations, with no shader changed, recompiles nothing and
+# rewrites no header. (In the tree, each configuration's rules run that
+# configuration's tool, so Ninja runs them again when the command changes;
+# they find the same bytes and leave the headers alone.)
+if [ "$generator" = "Ninja Multi-Config" ]; then
+  cmake --build "$work/good" --config Release --parallel 2 >"$work/release.log" 2>&1 ||
+    fail "release build: $(cat "$work/release.log")"
+  sleep 1
+  touch "$work/marker"
+  for config in Debug Release Debug; do
+    log=$(cmake --build "$work/good" --config $config)
+    ! grep -q -E "Building CXX|Linking" <<<"$log" || fail "switching to $config recompiled: $log"
+    [ -z "$(find "$work/good" -name '*_refl.h' -newer "$work/marker")" ] ||
+      fail "switching to $config rewrote headers"
+  done
+fi
 
 # An int in the first buffer: the build fails each time and leaves no header.
 cp "$source/tests/fixtures/int_first_ps_5_0.cso" "$work/bad.cso"
 configure "$work/bad" "$work/bad.cso"
 for attempt in 1 2; do
-  if cmake --build "$work/bad" >"$work/bad.log" 2>&1; then
+  if build "$work/bad" >"$work/bad.log" 2>&1; then
     fail "build $attempt with an int in the first buffer succeeded"
   fi
   grep -q "bad.cso:1:1: error: Unknown variable type for variable: 'Mode'" "$work/bad.log" ||

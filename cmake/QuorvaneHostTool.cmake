@@ -1,0 +1,42 @@
+# Cross compiling with Quorvane in the tree (add_subdirectory, FetchContent):
+# the executables built here run on the target, not on the build machine,
+# so the build rules run a QuorvaneBuildStep built for the build machine:
+# the one QUORVANE_HOST_BUILD_STEP names (from a package or a host build),
+# or else one built here with the host's compiler, by a build of this
+# source of its own.
+set(QUORVANE_HOST_BUILD_STEP "" CACHE FILEPATH
+  "QuorvaneBuildStep for the build machine, run by the build rules when cross compiling (empty: build one with the host's compiler)")
+
+if(QUORVANE_HOST_BUILD_STEP)
+  set_property(GLOBAL PROPERTY _QUORVANE_RULE_TOOL "${QUORVANE_HOST_BUILD_STEP}")
+  set_property(GLOBAL PROPERTY _QUORVANE_RULE_TOOL_DEPENDS "${QUORVANE_HOST_BUILD_STEP}")
+  return()
+endif()
+
+find_program(QUORVANE_HOST_CXX NAMES c++ g++ clang++ cl NO_CMAKE_FIND_ROOT_PATH)
+if(NOT QUORVANE_HOST_CXX)
+  message(FATAL_ERROR "Quorvane: cross compiling, the build rules need a QuorvaneBuildStep that "
+    "runs on this machine, and no C++ compiler for this machine was found to build one. Set "
+    "QUORVANE_HOST_BUILD_STEP to one (from a Quorvane package or a build for this machine), or "
+    "use find_package(Quorvane) with Quorvane_DIR set to an install for this machine.")
+endif()
+
+include(ExternalProject)
+set(_quorvane_host_dir "${PROJECT_BINARY_DIR}/host-tool")
+set(_quorvane_host_tool "${_quorvane_host_dir}/front_end/QuorvaneBuildStep${CMAKE_HOST_EXECUTABLE_SUFFIX}")
+if(NOT CMAKE_HOST_EXECUTABLE_SUFFIX AND CMAKE_HOST_WIN32)
+  set(_quorvane_host_tool "${_quorvane_host_tool}.exe")
+endif()
+# No toolchain file is passed on: the host's own compiler builds it.
+ExternalProject_Add(quorvane_host_tool
+  SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+  BINARY_DIR "${_quorvane_host_dir}"
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=OFF -DQUORVANE_INSTALL=OFF
+             -DCMAKE_CXX_COMPILER=${QUORVANE_HOST_CXX}
+  BUILD_COMMAND "${CMAKE_COMMAND}" --build <BINARY_DIR> --config Release --target QuorvaneBuildStep
+  BUILD_BYPRODUCTS "${_quorvane_host_tool}"
+  INSTALL_COMMAND ""
+  EXCLUDE_FROM_ALL TRUE)
+set_property(GLOBAL PROPERTY _QUORVANE_RULE_TOOL "${_quorvane_host_tool}")
+set_property(GLOBAL PROPERTY _QUORVANE_RULE_TOOL_DEPENDS "${_quorvane_host_tool}"
+  quorvane_host_tool)
