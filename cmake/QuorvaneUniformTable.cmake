@@ -75,11 +75,6 @@ function(_quorvane_add_rules target output_dir output depends)
   set(make_generator FALSE)
   if(CMAKE_GENERATOR MATCHES "Make")
     set(make_generator TRUE)
-    if(CMAKE_HOST_WIN32)
-      set(touch "${CMAKE_COMMAND}" -E touch)
-    else()
-      set(touch touch)  # a far cheaper process than cmake -E
-    endif()
   endif()
   # Cross compiling in the tree, the tool the rules run is one built for
   # the build machine (QuorvaneHostTool.cmake).
@@ -124,14 +119,14 @@ function(_quorvane_add_rules target output_dir output depends)
     set_property(GLOBAL PROPERTY "_QUORVANE_HEADER ${key}" "${shader}")
 
     if(make_generator)
-      # No COMMENT: under Make it costs a process per rule to echo it. The
-      # header is not declared a by-product: the stamp alone orders the
+      # One process per rule: the build step touches the stamp itself, and
+      # there is no COMMENT, which Make echoes with a process of its own.
+      # The header is not declared a by-product: the stamp alone orders the
       # rule before the compiles, and declaring thousands of by-products
       # cost a third of the configure time.
       add_custom_command(
         OUTPUT "${header}.stamp"
-        COMMAND "${tool}" "${shader}" "${header}"
-        COMMAND ${touch} "${header}.stamp"
+        COMMAND "${tool}" "${shader}" "${header}" "${header}.stamp"
         DEPENDS "${shader}" ${tool_depends} ${depends}
         VERBATIM)
       set(sources "${header}.stamp")

@@ -23,11 +23,8 @@ void WriteInPlace(const PreparedShader& shader, const char* input_path, const ch
   WriteTable(shader, out, MakeFileTableName(output_path), input_path, output_path, report);
 }
 
-}  // namespace
-
-void RunBuildStep(const char* input_path, const char* output_path, RunReport* report) {
-  PreparedShader shader;
-  if (!PrepareShader(input_path, &shader, report)) return;
+void PlaceHeader(const PreparedShader& shader, const char* input_path, const char* output_path,
+                 RunReport* report) {
   const HeaderTarget target = FindHeaderTarget(output_path);
   switch (target.placement) {
     case HeaderPlacement::kRefuse:
@@ -54,4 +51,15 @@ void RunBuildStep(const char* input_path, const char* output_path, RunReport* re
     report->Error(Failure::kCannotMoveHeader,
                   std::string("Failed to move the new header into place: ") + output_path);
   }
+}
+
+}  // namespace
+
+void RunBuildStep(const char* input_path, const char* output_path, const char* stamp_path,
+                  RunReport* report) {
+  PreparedShader shader;
+  if (!PrepareShader(input_path, &shader, report)) return;
+  PlaceHeader(shader, input_path, output_path, report);
+  if (!report->failed() && stamp_path != nullptr && !TouchFile(stamp_path))
+    ReportCannotCreate(stamp_path, report);
 }

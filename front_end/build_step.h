@@ -7,6 +7,8 @@
 
 #include "run_report.h"
 
-void RunBuildStep(const char* input_path, const char* output_path, RunReport* report);
+// `stamp_path`, when not null, is touched after a successful run.
+void RunBuildStep(const char* input_path, const char* output_path, const char* stamp_path,
+                  RunReport* report);
 
 #endif  // QUORVANE_BUILD_STEP_H

@@ -14,8 +14,9 @@ void PrintUsage() {
   std::printf(
       "QuorvaneBuildStep writes a shader's uniform table header for a build rule: silent on "
       "success, one error line naming the shader on failure; the header is replaced only when "
-      "the run succeeded and its contents change\n\nUsage:\n\n\tQuorvaneBuildStep "
-      "[compiled_shader_byte_code_file_name] [output_shader_reflection_file_name]\n\n");
+      "the run succeeded and its contents change; a stamp file, when given, is touched after a "
+      "successful run\n\nUsage:\n\n\tQuorvaneBuildStep [compiled_shader_byte_code_file_name] "
+      "[output_shader_reflection_file_name] [stamp_file_name]\n\n");
 }
 
 // GCC's form on Linux and macOS; Visual Studio's error list and MSBuild
@@ -41,12 +42,12 @@ int main(int argc, char** argv) {
     PrintUsage();
     return 0;
   }
-  if (argc != 3) {
+  if (argc != 3 && argc != 4) {
     PrintUsage();
     return 1;
   }
   RunReport report;
-  RunBuildStep(argv[1], argv[2], &report);
+  RunBuildStep(argv[1], argv[2], argc == 4 ? argv[3] : nullptr, &report);
   if (!report.failed()) return 0;
   PrintFailure(argv[1], report);
   return 1;

@@ -7,12 +7,14 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <sys/utime.h>
 #include <windows.h>
 #else
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 #endif
 
 const char kTemporarySuffix[] = ".quorvane-tmp";
@@ -54,6 +56,18 @@ bool SameStreamContents(std::FILE* a, std::FILE* b) {
 }
 
 }  // namespace
+
+bool TouchFile(const std::string& path) {
+  // Opening to append creates the file and leaves what it holds; the time
+  // is set explicitly, as opening an empty file need not change it.
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  if (file == nullptr || std::fclose(file) != 0) return false;
+#ifdef _WIN32
+  return _utime(path.c_str(), nullptr) == 0;
+#else
+  return utime(path.c_str(), nullptr) == 0;
+#endif
+}
 
 bool SameContents(const std::string& a, const std::string& b) {
   std::FILE* file_a = std::fopen(a.c_str(), "rb");

@@ -48,4 +48,9 @@ bool MoveIntoPlace(const std::string& from, const std::string& to);
 
 void RemoveFile(const std::string& path);
 
+// Creates the file if need be and sets its modification time to now: the
+// stamp a rule leaves for build tools that cannot see that a header kept
+// its bytes (Make). False when that cannot be done.
+bool TouchFile(const std::string& path);
+
 #endif  // QUORVANE_HEADER_REPLACEMENT_H

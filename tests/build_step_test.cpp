@@ -179,6 +179,30 @@ TEST(BuildStep, LeavesAnUnchangedHeaderAsItWas) {
   EXPECT_EQ(TemporaryFilesIn(dir), std::vector<std::string>{});
 }
 
+// For Make, which cannot see that a header kept its bytes: a stamp given
+// as the third argument is touched after every successful run, and only
+// then.
+TEST(BuildStep, TouchesTheStampOnlyAfterASuccessfulRun) {
+  const TempDir temp;
+  const std::string& dir = temp.path();
+  WriteFile(dir + "/g.cso", Fixture("globals_ps_4_0.cso"));
+  ASSERT_EQ(RunBuildStep(dir, {"g.cso", "g_refl.h", "g_refl.h.stamp"}).status, 0);
+  const struct utimbuf long_ago = {1000000000, 1000000000};
+  ASSERT_EQ(utime((dir + "/g_refl.h").c_str(), &long_ago), 0);
+  ASSERT_EQ(utime((dir + "/g_refl.h.stamp").c_str(), &long_ago), 0);
+
+  const RunResult again = RunBuildStep(dir, {"g.cso", "g_refl.h", "g_refl.h.stamp"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.console, "");
+  EXPECT_EQ(IdentityOf(dir + "/g_refl.h").modified, 1000000000);
+  EXPECT_GT(IdentityOf(dir + "/g_refl.h.stamp").modified, 1000000000);
+
+  ASSERT_EQ(utime((dir + "/g_refl.h.stamp").c_str(), &long_ago), 0);
+  WriteFile(dir + "/g.cso", Fixture("int_first_ps_5_0.cso"));
+  EXPECT_EQ(RunBuildStep(dir, {"g.cso", "g_refl.h", "g_refl.h.stamp"}).status, 1);
+  EXPECT_EQ(IdentityOf(dir + "/g_refl.h.stamp").modified, 1000000000);
+}
+
 // Whatever sits at a name a temporary file once had (a file another user
 // left, a link to a bystander, a FIFO) is neither opened nor followed.
 TEST(BuildStep, NeverTouchesWhatSitsBesideTheHeader) {
