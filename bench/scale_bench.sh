@@ -50,7 +50,8 @@ make_project() {
       echo 'foreach(shader IN LISTS shaders)'
       echo '  get_filename_component(name "${shader}" NAME_WE)'
       echo '  add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${name}_refl.h"'
-      echo '    COMMAND Quorvane::Quorvane "${shader}" "${name}_refl.h" DEPENDS "${shader}" VERBATIM)'
+      echo '    COMMAND Quorvane::Quorvane "${shader}" "${name}_refl.h"'
+      echo '    DEPENDS "${shader}" Quorvane::Quorvane VERBATIM)'
       echo '  target_sources(tables PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/${name}_refl.h")'
       echo 'endforeach()'
     fi

@@ -85,6 +85,7 @@ function(_quorvane_add_rules target output_dir output depends)
     set(tool_depends Quorvane::BuildStep)
   endif()
   file(MAKE_DIRECTORY "${output_dir}")
+  get_filename_component(header_name "${output}" NAME)
   foreach(shader IN LISTS ARGN)
     # A relative path is taken as add_custom_command takes a relative
     # DEPENDS: from the binary folder when a rule of this folder generates
@@ -92,19 +93,19 @@ function(_quorvane_add_rules target output_dir output depends)
     if(NOT IS_ABSOLUTE "${shader}")
       get_source_file_property(generated "${CMAKE_CURRENT_BINARY_DIR}/${shader}" GENERATED)
       if(generated)
-        set(shader "${CMAKE_CURRENT_BINARY_DIR}/${shader}")
+        get_filename_component(shader "${CMAKE_CURRENT_BINARY_DIR}/${shader}" ABSOLUTE)
       else()
-        set(shader "${CMAKE_CURRENT_SOURCE_DIR}/${shader}")
+        get_filename_component(shader "${CMAKE_CURRENT_SOURCE_DIR}/${shader}" ABSOLUTE)
       endif()
     endif()
-    get_filename_component(shader "${shader}" ABSOLUTE)
     if(NOT output STREQUAL "")
       set(header "${output}")
     else()
       # Made an identifier, so the array name is one too.
       get_filename_component(name "${shader}" NAME_WLE)
       string(MAKE_C_IDENTIFIER "${name}" name)
-      set(header "${output_dir}/${name}_refl.h")
+      set(header_name "${name}_refl.h")
+      set(header "${output_dir}/${header_name}")
     endif()
 
     # Every header has one rule: two would race to write it. Compared
@@ -131,12 +132,11 @@ function(_quorvane_add_rules target output_dir output depends)
         VERBATIM)
       set(sources "${header}.stamp")
     else()
-      get_filename_component(name "${header}" NAME)
       add_custom_command(
         OUTPUT "${header}"
         COMMAND "${tool}" "${shader}" "${header}"
         DEPENDS "${shader}" ${tool_depends} ${depends}
-        COMMENT "Writing the uniform table ${name}"
+        COMMENT "Writing the uniform table ${header_name}"
         VERBATIM)
       set(sources "${header}")
     endif()

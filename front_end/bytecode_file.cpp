@@ -12,6 +12,9 @@
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -114,10 +117,26 @@ int ReadStream(std::FILE* in, const char* path, BytecodeBuffer* buffer, RunRepor
   return Close(in, 0);
 }
 
+// POSIX opens a folder for reading; it is no more a file to read than a
+// missing one, as Windows, which refuses to open it, says.
+bool IsFolder(std::FILE* in) {
+#ifdef _WIN32
+  (void)in;
+  return false;
+#else
+  struct stat status {};
+  return fstat(fileno(in), &status) == 0 && S_ISDIR(status.st_mode);
+#endif
+}
+
 }  // namespace
 
 int LoadBytecodeFile(const char* path, BytecodeBuffer* buffer, RunReport* report) {
   std::FILE* in = OpenForReadingDenyWriters(path);
+  if (in != nullptr && IsFolder(in)) {
+    std::fclose(in);
+    in = nullptr;
+  }
   if (in == nullptr) {
     report->Error(Failure::kFileNotFound, std::string("File not found: ") + path);
     return 1;

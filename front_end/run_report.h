@@ -28,17 +28,17 @@ class RunReport {
  public:
   // A message that is not a failure ("Did not get a constant buffer ...",
   // the success line), printed by Quorvane as it is.
-  void Note(const std::string& text) { console_ += text; }
+  void Note(const std::string& text) { Say(text); }
 
   // A failure that Quorvane prints as "ERROR: <text>\n".
   void Error(Failure failure, const std::string& text) {
-    console_ += "ERROR: " + text + "\n";
+    Say("ERROR: " + text + "\n");
     Record(failure, text);
   }
 
   // A failure whose message Quorvane prints exactly as `text`.
   void FailWithMessage(Failure failure, const std::string& text) {
-    console_ += text;
+    Say(text);
     Record(failure, text);
   }
 
@@ -53,6 +53,14 @@ class RunReport {
   const std::string& console() const { return console_; }
 
  private:
+  // Two messages have no line end of their own; one comes before any
+  // later message, so no two are glued into one line.
+  void Say(const std::string& text) {
+    if (text.empty()) return;
+    if (!console_.empty() && console_.back() != '\n') console_ += '\n';
+    console_ += text;
+  }
+
   void Record(Failure failure, const std::string& text) {
     if (failed()) return;  // the first failure ends the run; keep it
     failure_ = failure;

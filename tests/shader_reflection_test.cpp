@@ -351,6 +351,22 @@ TEST(ShaderReflection, RefusesMalformedContainersWithAReason) {
   }
 }
 
+// A reason is printed into build logs: a crafted name may not put a line
+// end or a terminal escape sequence there, nor push the cause out of sight;
+// and a reason is never cut.
+TEST(ShaderReflection, NamesInAReasonArePrintableAndShort) {
+  ShaderPlan plan = TypicalShader(5);
+  plan.buffers[0].name = "x\n\x1b[2KSuccessfully serialized shader reflection info: x.h" +
+                         std::string(200, 'y');
+  Built built = Build(plan);
+  built.Set32(built.variable_records[2], 0x1f0000);
+  const Reflected r = Reflect(built.bytes);
+  ASSERT_TRUE(FAILED(r.result));
+  EXPECT_EQ(r.reason,
+            "variable 2 of constant buffer 0 'x\\x0a\\x1b[2KSuccessfully serialized shader "
+            "reflection info: x.hyyyyyyy...': name offset 0x1f0000 is outside the RDEF chunk");
+}
+
 // The format allows any NUL-terminated name; what may be written into a
 // header is the tool's concern, not the reader's.
 TEST(ShaderReflection, AcceptsAnyNulTerminatedName) {

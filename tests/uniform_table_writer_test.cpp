@@ -132,6 +132,15 @@ TEST(WriteUniformTable, ATypeThatCannotBeDescribedIsAnUnknownType) {
                 "\t{ \"Color\", \tQEX::CAPI::D3D_NS::ShaderBase::VARTYPE_FLOAT, 0, 16 },\n");
 }
 
+// A crafted name must not put a line end or an escape sequence into a log.
+TEST(WriteUniformTable, AnUnknownTypesNameIsShownPrintably) {
+  FakeVariable odd("x\n\x1b[2KSuccessfully", 0, 4, D3D_SVT_INT);
+  FakeBuffer buffer({&odd});
+  EXPECT_EQ(Write(buffer).message,
+            "Unknown variable type for variable: 'x\\x0a\\x1b[2KSuccessfully' used in shader "
+            "'in.cso'");
+}
+
 TEST(WriteUniformTable, FailingBufferDescriptionWritesTheComment) {
   FakeBuffer buffer({}, /*fails=*/true);
   const Written w = Write(buffer);
@@ -181,6 +190,9 @@ TEST(NamesFitStringLiterals, FindsTheFirstNameTheTableCannotHold) {
        {"caf\xc3\xa9", "Color"},
        D3D_SVT_FLOAT,
        "the name of variable 0, 'caf\\xc3\\xa9', holds byte 0xc3"},
+      {"the start of a trigraph", {"Color", "a?\?/b"}, D3D_SVT_FLOAT,
+       "the name of variable 1, 'a?\?/b', holds '?\?'"},
+      {"question marks one at a time", {"a?b?", "Color"}, D3D_SVT_FLOAT, nullptr},
       {"after an int, where the table ends", {"Color", "new\nline"}, D3D_SVT_INT, nullptr},
   };
   for (const Case& c : cases) {

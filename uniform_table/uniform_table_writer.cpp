@@ -43,14 +43,16 @@ Slot ReadSlot(shader_reflection::ID3D11ShaderReflectionConstantBuffer* constant_
 }
 
 bool FitsStringLiteral(unsigned char c) { return c >= 0x20 && c <= 0x7e && c != '"' && c != '\\'; }
+bool IsPrintable(unsigned char c) { return c >= 0x20 && c <= 0x7e; }
 
 // The name as a reader can see it: bytes that cannot stand as they are
-// shown as \xNN.
-std::string Printable(const char* name) {
+// (`keep` says which can) shown as \xNN, so no name can put a line end or
+// a terminal's escape sequence into a message.
+std::string Printable(const char* name, bool (*keep)(unsigned char)) {
   std::string text;
   for (const char* p = name; *p != '\0'; ++p) {
     const auto c = static_cast<unsigned char>(*p);
-    if (FitsStringLiteral(c)) {
+    if (keep(c)) {
       text += *p;
     } else {
       char escaped[8];
@@ -146,8 +148,9 @@ UniformTableOutcome WriteUniformTable(
     if (slot == Slot::kSkipped) continue;
     if (slot == Slot::kUnknownKind) {
       writer.Flush();
-      *message = std::string("Unknown variable type for variable: '") + variable_desc.Name +
-                 "' used in shader '" + input_path + "'";
+      *message = "Unknown variable type for variable: '" +
+                 Printable(variable_desc.Name, IsPrintable) + "' used in shader '" + input_path +
+                 "'";
       return UniformTableOutcome::kUnknownVariableType;
     }
     writer.AppendEntry(variable_desc.Name, kind, variable_desc.StartOffset, variable_desc.Size);
@@ -168,14 +171,22 @@ bool NamesFitStringLiterals(
     const Slot slot = ReadSlot(constant_buffer, i, &variable_desc, &kind);
     if (slot == Slot::kSkipped) continue;
     if (slot == Slot::kUnknownKind) return true;  // the table ends here
-    for (const char* p = variable_desc.Name; *p != '\0'; ++p) {
+    const char* name = variable_desc.Name;
+    for (const char* p = name; *p != '\0'; ++p) {
       const auto c = static_cast<unsigned char>(*p);
-      if (FitsStringLiteral(c)) continue;
+      // "??" could begin a trigraph, which a compiler reading the header as
+      // C++14 or earlier would turn into another character ("??/" into \).
+      const bool trigraph = c == '?' && p[1] == '?';
+      if (FitsStringLiteral(c) && !trigraph) continue;
       char where[96];
       std::snprintf(where, sizeof where, "the name of variable %u, '", i);
       char what[48];
-      std::snprintf(what, sizeof what, "', holds byte 0x%02x", c);
-      *problem = where + Printable(variable_desc.Name) + what;
+      if (trigraph) {
+        std::snprintf(what, sizeof what, "', holds '?\?'");
+      } else {
+        std::snprintf(what, sizeof what, "', holds byte 0x%02x", c);
+      }
+      *problem = where + Printable(name, FitsStringLiteral) + what;
       return false;
     }
   }

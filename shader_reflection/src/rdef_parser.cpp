@@ -37,7 +37,7 @@ struct Where {
 
   std::string Describe() const {
     std::string text = std::string(kind) + " " + std::to_string(index);
-    if (name != nullptr) text += std::string(" '") + name + "'";
+    if (name != nullptr) text += " '" + ReadableName(name) + "'";
     if (parent != nullptr) text += " of " + parent->Describe();
     return text;
   }

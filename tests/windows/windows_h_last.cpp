@@ -1,7 +1,10 @@
-// Compiles only: the reflection header first, then <windows.h>.
-#include <windows.h>
-
+// Compiles only: the reflection header first, then <windows.h>. The fence
+// keeps include sorting from putting <windows.h> first, which is the order
+// windows_h_first.cpp already checks.
+// clang-format off
 #include "shader_reflection/d3d11_shader_reflection.h"
+#include <windows.h>
+// clang-format on
 
 bool ReflectsWithWindowsHeaderLast(const void* data, std::size_t size) {
   void* object = nullptr;
