@@ -37,15 +37,13 @@ void PlaceHeader(const PreparedShader& shader, const char* input_path, const cha
 
   const TemporaryHeader temporary = CreateTemporaryBeside(target);
   if (temporary.stream == nullptr) return ReportCannotCreate(temporary.path, report);
-  const UniformTableOutcome outcome = WriteTable(shader, temporary.stream,
-                                                 MakeFileTableName(output_path), input_path,
-                                                 output_path, report);
+  const UniformTableOutcome outcome = WriteTable(
+      shader, temporary.stream, MakeFileTableName(output_path), input_path, output_path, report);
   if (outcome == UniformTableOutcome::kUnknownVariableType) std::fclose(temporary.stream);
   if (report->failed()) return RemoveFile(temporary.path);
   // The same bytes: the header keeps its time stamp, and nothing that
   // includes it is rebuilt.
-  if (target.exists && SameContents(temporary.path, target.path))
-    return RemoveFile(temporary.path);
+  if (target.exists && SameContents(temporary.path, target.path)) return RemoveFile(temporary.path);
   if (!MoveIntoPlace(temporary.path, target.path)) {
     RemoveFile(temporary.path);
     report->Error(Failure::kCannotMoveHeader,

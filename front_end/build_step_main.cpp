@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "build_step.h"
+#include "console.h"
 #include "shared_file_open.h"
 
 namespace {
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     PrintUsage();
     return 1;
   }
+  const Utf8ConsoleOutput utf8_console;
   RunReport report;
   RunBuildStep(argv[1], argv[2], argc == 4 ? argv[3] : nullptr, &report);
   if (!report.failed()) return 0;

@@ -73,8 +73,8 @@ int ReportTooLarge(std::FILE* in, const char* path, RunReport* report) {
 }
 
 int ReportNoMemory(std::FILE* in, const char* path, std::size_t size, RunReport* report) {
-  report->Error(Failure::kNoMemory, "Not enough memory to read " + std::to_string(size) +
-                                        " bytes of file: " + path);
+  report->Error(Failure::kNoMemory,
+                "Not enough memory to read " + std::to_string(size) + " bytes of file: " + path);
   return Close(in, 1);
 }
 
@@ -112,7 +112,8 @@ int ReadStream(std::FILE* in, const char* path, BytecodeBuffer* buffer, RunRepor
   }
   if (std::ferror(in)) return ReportReadFailure(in, report);
   if (count == 0) return ReportEmpty(in, path, report);
-  if (count == capacity && !Grow(buffer, count + 1)) return ReportNoMemory(in, path, count + 1, report);
+  if (count == capacity && !Grow(buffer, count + 1))
+    return ReportNoMemory(in, path, count + 1, report);
   buffer->bytes.get()[count] = 0;
   return Close(in, 0);
 }
@@ -146,7 +147,8 @@ int LoadBytecodeFile(const char* path, BytecodeBuffer* buffer, RunReport* report
   std::setvbuf(in, nullptr, _IONBF, 0);
   const std::int64_t length = MeasureBySeeking(in);
   if (length <= 0) return ReadStream(in, path, buffer, report);
-  if (static_cast<std::uint64_t>(length) > kMaxBytecodeSize) return ReportTooLarge(in, path, report);
+  if (static_cast<std::uint64_t>(length) > kMaxBytecodeSize)
+    return ReportTooLarge(in, path, report);
 
   const auto size = static_cast<std::size_t>(length);
   buffer->bytes.reset(static_cast<unsigned char*>(std::malloc(size + 1)));

@@ -36,9 +36,9 @@ std::string TemporaryName(const std::string& target, unsigned attempt) {
   const auto ticks = static_cast<std::uint64_t>(
       std::chrono::high_resolution_clock::now().time_since_epoch().count());
   char unique[48];
-  std::snprintf(unique, sizeof unique, ".%llx-%llx", static_cast<unsigned long long>(ProcessId()),
-                static_cast<unsigned long long>((ticks ^ (std::uint64_t{attempt} << 40)) &
-                                                0xffffffffffULL));
+  std::snprintf(
+      unique, sizeof unique, ".%llx-%llx", static_cast<unsigned long long>(ProcessId()),
+      static_cast<unsigned long long>((ticks ^ (std::uint64_t{attempt} << 40)) & 0xffffffffffULL));
   return target + unique + kTemporarySuffix;
 }
 
@@ -219,7 +219,8 @@ HeaderTarget FindHeaderTarget(const char* output_path) {
     }
     if (S_ISDIR(status.st_mode)) return Target(HeaderPlacement::kRefuse, path, &status);
     // Devices, FIFOs and sockets are written as Quorvane writes them.
-    if (!S_ISREG(status.st_mode)) return Target(HeaderPlacement::kWriteInPlace, output_path, &status);
+    if (!S_ISREG(status.st_mode))
+      return Target(HeaderPlacement::kWriteInPlace, output_path, &status);
     // Quorvane could not open it for writing; replacing it would get round that.
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
       return Target(HeaderPlacement::kRefuse, path, &status);

@@ -2,6 +2,7 @@
 // compiled shader.
 #include <cstdio>
 
+#include "console.h"
 #include "run_sequence.h"
 #include "shared_file_open.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     PrintUsage();
     return 1;
   }
+  const Utf8ConsoleOutput utf8_console;
   RunReport report;
   RunQuorvane(argv[1], argv[2], &report);
   const std::string& console = report.console();

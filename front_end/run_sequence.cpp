@@ -55,7 +55,8 @@ UniformTableOutcome WriteTable(const PreparedShader& shader, std::FILE* out,
     case UniformTableOutcome::kWriteFailed:
       // The comment's message, when there was one, came first.
       report->Note(message);
-      report->Error(Failure::kCannotWriteHeader, std::string("Failed to write file: ") + output_path);
+      report->Error(Failure::kCannotWriteHeader,
+                    std::string("Failed to write file: ") + output_path);
       break;
   }
   return outcome;
@@ -66,7 +67,8 @@ void RunQuorvane(const char* input_path, const char* output_path, RunReport* rep
   if (!PrepareShader(input_path, &shader, report)) return;
   std::FILE* out = OpenForWritingExclusively(output_path);
   if (out == nullptr) {
-    report->Error(Failure::kCannotCreateHeader, std::string("Failed to create file: ") + output_path);
+    report->Error(Failure::kCannotCreateHeader,
+                  std::string("Failed to create file: ") + output_path);
     return;
   }
   const UniformTableOutcome outcome =

@@ -74,30 +74,82 @@ TEST(BuildStep, SilentOnSuccessAndOneLinkableLineOnFailure) {
     const char* header;  // with line feeds; null: none after the run
   };
   const std::string table = Table("g_refl", kGlobals);
-  const std::string int_first =
-      "Unknown variable type for variable: 'Mode' used in shader 'g.cso'";
+  const std::string int_first = "Unknown variable type for variable: 'Mode' used in shader 'g.cso'";
   const Case cases[] = {
       {"a new header", globals, {"g.cso", "g_refl.h"}, nullptr, 0, "", "g_refl.h", table.c_str()},
-      {"an old header replaced", globals, {"g.cso", "g_refl.h"}, "old\n", 0, "", "g_refl.h",
+      {"an old header replaced",
+       globals,
+       {"g.cso", "g_refl.h"},
+       "old\n",
+       0,
+       "",
+       "g_refl.h",
        table.c_str()},
-      {"no constant buffer", Fixture("no_resources_vs_4_0.cso"), {"g.cso", "g_refl.h"}, nullptr,
-       0, "", "g_refl.h", "// No data available for shader reflection g_refl"},
-      {"the array named after the file name alone", globals, {"g.cso", "out/tables/g_refl.h"},
-       nullptr, 0, "", "out/tables/g_refl.h", table.c_str()},
-      {"an int first leaves no header", Fixture("int_first_ps_5_0.cso"), {"g.cso", "g_refl.h"},
-       nullptr, 9, int_first, "g_refl.h", nullptr},
-      {"an int first keeps the last good header", Fixture("int_first_ps_5_0.cso"),
-       {"g.cso", "g_refl.h"}, "old\n", 9, int_first, "g_refl.h", "old\n"},
-      {"not a shader", "notes", {"g.cso", "g_refl.h"}, nullptr, 6,
+      {"no constant buffer",
+       Fixture("no_resources_vs_4_0.cso"),
+       {"g.cso", "g_refl.h"},
+       nullptr,
+       0,
+       "",
+       "g_refl.h",
+       "// No data available for shader reflection g_refl"},
+      {"the array named after the file name alone",
+       globals,
+       {"g.cso", "out/tables/g_refl.h"},
+       nullptr,
+       0,
+       "",
+       "out/tables/g_refl.h",
+       table.c_str()},
+      {"an int first leaves no header",
+       Fixture("int_first_ps_5_0.cso"),
+       {"g.cso", "g_refl.h"},
+       nullptr,
+       9,
+       int_first,
+       "g_refl.h",
+       nullptr},
+      {"an int first keeps the last good header",
+       Fixture("int_first_ps_5_0.cso"),
+       {"g.cso", "g_refl.h"},
+       "old\n",
+       9,
+       int_first,
+       "g_refl.h",
+       "old\n"},
+      {"not a shader",
+       "notes",
+       {"g.cso", "g_refl.h"},
+       nullptr,
+       6,
        "Failed to reflect shader: g.cso (5 bytes is too short for a compiled shader (at least "
        "32))",
-       "g_refl.h", nullptr},
-      {"a missing shader", "", {"missing.cso", "g_refl.h"}, nullptr, 1,
-       "File not found: missing.cso", "g_refl.h", nullptr},
-      {"an empty shader, which Quorvane ends silently", globals, {"empty.cso", "g_refl.h"}, nullptr, 2,
-       "File is empty: empty.cso", "g_refl.h", nullptr},
-      {"a folder as the header", globals, {"g.cso", "out"}, nullptr, 8,
-       "Failed to create file: out", "", nullptr},
+       "g_refl.h",
+       nullptr},
+      {"a missing shader",
+       "",
+       {"missing.cso", "g_refl.h"},
+       nullptr,
+       1,
+       "File not found: missing.cso",
+       "g_refl.h",
+       nullptr},
+      {"an empty shader, which Quorvane ends silently",
+       globals,
+       {"empty.cso", "g_refl.h"},
+       nullptr,
+       2,
+       "File is empty: empty.cso",
+       "g_refl.h",
+       nullptr},
+      {"a folder as the header",
+       globals,
+       {"g.cso", "out"},
+       nullptr,
+       8,
+       "Failed to create file: out",
+       "",
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -264,17 +316,18 @@ TEST(BuildStep, RespectsTheHeadersKindAndPermissions) {
     std::string prefix;  // in front of the build step's command
     std::string console;
     int status;
-    const char* check;  // shell command that must succeed afterwards
+    const char* check;        // shell command that must succeed afterwards
     const char* real_header;  // where the table is expected; null: nowhere
   };
   const Case cases[] = {
-      {"a read-only header", "echo old > g_refl.h && chmod 444 g_refl.h", unprivileged, refused,
-       1, "test \"$(cat g_refl.h)\" = old && test \"$(stat -c %a g_refl.h)\" = 444", nullptr},
+      {"a read-only header", "echo old > g_refl.h && chmod 444 g_refl.h", unprivileged, refused, 1,
+       "test \"$(cat g_refl.h)\" = old && test \"$(stat -c %a g_refl.h)\" = 444", nullptr},
       {"a symbolic link to a header elsewhere",
        "mkdir real && echo old > real/g_refl.h && ln -s real/g_refl.h g_refl.h", "", "", 0,
        "test -L g_refl.h && test \"$(readlink g_refl.h)\" = real/g_refl.h", "real/g_refl.h"},
-      {"a link to a link to a missing header", "mkdir real && ln -s real/x.h a.h && ln -s a.h g_refl.h",
-       "", "", 0, "test -L g_refl.h && test -L a.h", "real/x.h"},
+      {"a link to a link to a missing header",
+       "mkdir real && ln -s real/x.h a.h && ln -s a.h g_refl.h", "", "", 0,
+       "test -L g_refl.h && test -L a.h", "real/x.h"},
       {"a FIFO, read by another program",
        "mkfifo g_refl.h && (cat g_refl.h > read.txt &) && sleep 0.3", "", "", 0, "test -p g_refl.h",
        "read.txt"},
@@ -342,8 +395,8 @@ TEST(BuildStep, AFailedWriteLeavesNothingBehind) {
   const std::string& dir = temp.path();
   WriteFile(dir + "/g.cso", Built(plan));
   WriteFile(dir + "/g_refl.h", "old\n");
-  const RunResult run = RunInDir(dir, "trap '' XFSZ; ulimit -f 1; " +
-                                          Quote(TheTarget().build_step) + " g.cso g_refl.h");
+  const RunResult run = RunInDir(
+      dir, "trap '' XFSZ; ulimit -f 1; " + Quote(TheTarget().build_step) + " g.cso g_refl.h");
   EXPECT_EQ(run.console, FailureLine("g.cso", 10, "Failed to write file: g_refl.h"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(test_files::ReadText(dir + "/g_refl.h"), "old\n");

@@ -1,7 +1,5 @@
 #include "bytecode_file.h"
 
-#include "run_report.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+#include "run_report.h"
 
 namespace {
 

@@ -386,6 +386,51 @@ TEST(EndToEnd, AHeaderHeldByAnotherRunIsRefusedAndKept) {
   EXPECT_EQ(test_files::ReadText(dir + "/g_refl.h"), Table("g_refl", kGlobals));
 }
 
+// Paths in any language, as a user or project name puts them there, reach
+// both programs as they were given: relative, and absolute with forward
+// slashes as CMake passes them. On Windows this rests on the manifest that
+// makes the narrow argv UTF-8; Wine is told the command line is UTF-8.
+TEST(EndToEnd, PathsInAnyLanguage) {
+  const Target& target = TheTarget();
+  const std::string globals = Fixture("globals_ps_4_0.cso");
+  for (const std::string folder : {"Дмитрий", "日本語", "Jürgen"}) {
+    SCOPED_TRACE(folder);
+    const TempDir temp;
+    const std::string& dir = temp.path();
+    ASSERT_TRUE(std::filesystem::create_directory(dir + "/" + folder));
+    WriteFile(dir + "/" + folder + "/g.cso", globals);
+    const std::string absolute = (target.windows ? "Z:" : "") + dir + "/" + folder;
+    auto run = [&](const std::string& exe, const std::vector<std::string>& args) {
+      std::string command = target.windows ? "LC_ALL=C.UTF-8 " + target.runner + " " : "";
+      command += Quote(exe);
+      for (const std::string& arg : args) command += " " + Quote(arg);
+      return RunInDir(dir, command);
+    };
+
+    const RunResult tool = run(target.exe, {folder + "/g.cso", folder + "/g_refl.h"});
+    EXPECT_EQ(tool.console, target.ConsoleText("Successfully serialized shader reflection info: " +
+                                               folder + "/g_refl.h\n"));
+    EXPECT_EQ(tool.status, 0);
+    EXPECT_EQ(test_files::ReadText(dir + "/" + folder + "/g_refl.h"),
+              target.FileText(Table(folder + "/g_refl", kGlobals)));
+
+    const RunResult missing = run(target.exe, {folder + "/none.cso", folder + "/n_refl.h"});
+    EXPECT_EQ(missing.console,
+              target.ConsoleText("ERROR: File not found: " + folder + "/none.cso\n"));
+
+    const RunResult step =
+        run(target.build_step, {absolute + "/g.cso", absolute + "/step/s_refl.h"});
+    EXPECT_EQ(step.status, 1) << "the folder does not exist yet";
+    ASSERT_TRUE(std::filesystem::create_directory(dir + "/" + folder + "/step"));
+    const RunResult built =
+        run(target.build_step, {absolute + "/g.cso", absolute + "/step/s_refl.h"});
+    EXPECT_EQ(built.console, "");
+    EXPECT_EQ(built.status, 0);
+    EXPECT_EQ(test_files::ReadText(dir + "/" + folder + "/step/s_refl.h"),
+              target.FileText(Table("s_refl", kGlobals)));
+  }
+}
+
 // A stream is read only up to the size limit, then refused.
 TEST(EndToEnd, AnEndlessStreamIsRefusedAtTheSizeLimit) {
   if (TheTarget().windows) GTEST_SKIP() << "devices as paths are a Unix feature";

@@ -122,7 +122,8 @@ inline RunResult RunInDir(const std::string& dir, const std::string& command) {
 
 // `stdin_command`, when given, is piped into the tool.
 inline RunResult RunProgram(const std::string& exe, const std::string& dir,
-                     const std::vector<std::string>& args, const std::string& stdin_command = "") {
+                            const std::vector<std::string>& args,
+                            const std::string& stdin_command = "") {
   const Target& target = TheTarget();
   std::string command;
   if (!stdin_command.empty()) command += stdin_command + " | ";
@@ -147,7 +148,7 @@ inline RunResult RunWhileHeld(const std::string& dir, const std::string& hold_op
 }
 
 inline RunResult RunTool(const std::string& dir, const std::vector<std::string>& args,
-                  const std::string& stdin_command = "") {
+                         const std::string& stdin_command = "") {
   return RunProgram(TheTarget().exe, dir, args, stdin_command);
 }
 
@@ -188,11 +189,10 @@ inline std::string Table(const std::string& table, const std::vector<Entry>& ent
   return Head(table) + Entries(entries) + kTail;
 }
 
-
 inline const std::vector<Entry> kGlobals = {{"Color", false, 0, 16},
-                                     {"UseTexture", true, 16, 4},
-                                     {"Unused", false, 20, 4},
-                                     {"Weights", false, 32, 20}};
+                                            {"UseTexture", true, 16, 4},
+                                            {"Unused", false, 20, 4},
+                                            {"Weights", false, 32, 20}};
 
 }  // namespace program_runner
 

@@ -356,8 +356,8 @@ TEST(ShaderReflection, RefusesMalformedContainersWithAReason) {
 // and a reason is never cut.
 TEST(ShaderReflection, NamesInAReasonArePrintableAndShort) {
   ShaderPlan plan = TypicalShader(5);
-  plan.buffers[0].name = "x\n\x1b[2KSuccessfully serialized shader reflection info: x.h" +
-                         std::string(200, 'y');
+  plan.buffers[0].name =
+      "x\n\x1b[2KSuccessfully serialized shader reflection info: x.h" + std::string(200, 'y');
   Built built = Build(plan);
   built.Set32(built.variable_records[2], 0x1f0000);
   const Reflected r = Reflect(built.bytes);
