@@ -2,6 +2,7 @@
 
 #ifdef _WIN32
 #include <share.h>
+#include <windows.h>
 #else
 #include <errno.h>
 #include <fcntl.h>
@@ -14,7 +15,14 @@
 
 std::FILE* OpenForReadingDenyWriters(const char* path) { return _fsopen(path, "rb", _SH_DENYWR); }
 
-std::FILE* OpenForWritingExclusively(const char* path) { return _fsopen(path, "w+", _SH_DENYRW); }
+// A read-only file is refused whatever the C run time's open makes of it:
+// under Wine, as root, the UCRT's fopen was seen to write one.
+std::FILE* OpenForWritingExclusively(const char* path) {
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    return nullptr;
+  return _fsopen(path, "w+", _SH_DENYRW);
+}
 
 // The console handles of a Windows process are not numbered descriptors
 // that a file can take over.

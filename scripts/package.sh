@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the three packages into build/packages: quorvane-<version>-Linux-x86_64.tar.gz
 # and quorvane_<version>_amd64.deb from a static Linux build, and
-# quorvane-<version>-Windows-x86_64.zip from the mingw-w64 cross build.
+# quorvane-<version>-Windows-x86_64.zip from the mingw-w64 cross build
+# against the Universal C Runtime.
 # Needs g++, cmake, ninja-build, g++-mingw-w64-x86-64 and dpkg (Debian).
 #   scripts/package.sh [<Linux build folder> <Windows build folder>]
 # Given two Release build folders (the test script's), packages what they
@@ -17,7 +18,7 @@ windows=${2:-build/package-windows}
 if [ $# -lt 2 ]; then
   cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=OFF \
     -DQUORVANE_STATIC_TOOL=ON >/dev/null
-  cmake -S . -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  cmake -S . -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64-ucrt.cmake \
     -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=OFF >/dev/null
 fi
 # Set on the command line, the cache entry has no type until CMake reads the
