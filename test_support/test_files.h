@@ -22,13 +22,18 @@ inline std::string ReadText(const std::string& path) {
 
 inline bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
-inline std::string FixturePath(const std::string& name) {
-  return std::string(QUORVANE_FIXTURE_DIR) + "/" + name;
-}
-
+// Where the test files are. Each folder can be given at run time by an
+// environment variable of the same name (QUORVANE_FIXTURE_DIR,
+// QUORVANE_CORPUS_DIR, QUORVANE_TESTS_DIR); otherwise it is the folder the
+// build was configured with, which only test_files.cpp is compiled with, so
+// changing it rebuilds one object.
+std::string FixtureDir();
+std::string TestsDir();
 // Shaders compiled by the platform's own compiler, kept outside the
 // project; tests that use it skip, and say so, when it is absent.
-inline std::string CorpusDir() { return QUORVANE_CORPUS_DIR; }
+std::string CorpusDir();
+
+inline std::string FixturePath(const std::string& name) { return FixtureDir() + "/" + name; }
 
 // Names (without .cso) of every corpus shader, from its index.
 inline std::vector<std::string> CorpusNames() {

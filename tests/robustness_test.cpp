@@ -137,7 +137,7 @@ TEST(Robustness, ManyRecordsIntoOneLongNameAreCheckedOnce) {
 // must reflect or fail with a reason. A folder left empty would make this
 // pass without replaying anything, so that fails too.
 TEST(Robustness, FuzzFindingsStayFixed) {
-  const std::filesystem::path dir = std::filesystem::path(QUORVANE_TESTS_DIR) / "fuzz_regressions";
+  const std::filesystem::path dir = std::filesystem::path(test_files::TestsDir()) / "fuzz_regressions";
   int replayed = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().filename() == "README.md") continue;
