@@ -13,8 +13,8 @@ set(CMAKE_CXX_FLAGS_INIT "")
 # for msvcrt, and code that reaches its codecvt (the tests' std::filesystem)
 # must see msvcrt's mbstate_t, or it does not link.
 set(QUORVANE_CRT_DEFINITIONS _UCRT __MSVCRT_VERSION__=0xE00)
-# The link line with -lucrt (the specs file), and _setjmp for Debian's
+# The link line with -lucrt (a GCC driver file), and _setjmp for Debian's
 # winpthreads, which was built for msvcrt: the UCRT names that function
 # __intrinsic_setjmp, and an alias, not a wrapper, keeps setjmp's frame.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-  "-static -specs=${CMAKE_CURRENT_LIST_DIR}/mingw-w64-ucrt.specs -Wl,--defsym,_setjmp=__intrinsic_setjmp")
+  "-static -specs=${CMAKE_CURRENT_LIST_DIR}/mingw-w64-ucrt-link.gcc -Wl,--defsym,_setjmp=__intrinsic_setjmp")
