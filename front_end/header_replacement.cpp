@@ -17,9 +17,9 @@
 #include <utime.h>
 #endif
 
-const char kTemporarySuffix[] = ".quorvane-tmp";
-
 namespace {
+
+constexpr char kTemporarySuffix[] = ".quorvane-tmp";
 
 std::uint64_t ProcessId() {
 #ifdef _WIN32

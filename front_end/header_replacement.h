@@ -24,13 +24,10 @@ struct HeaderTarget {
 
 HeaderTarget FindHeaderTarget(const char* output_path);
 
-// Every temporary name ends so, after the header's own name and a part no
-// other run uses: "<header>.<unique>.quorvane-tmp". A killed run may leave
-// one; a clean rule may remove them.
-extern const char kTemporarySuffix[];
-
 // A file that did not exist before, created beside the target under a name
-// no other run uses; nothing already there is ever opened, followed or cut.
+// no other run uses, "<header>.<unique>.quorvane-tmp"; nothing already
+// there is ever opened, followed or cut. A killed run may leave one; a
+// clean rule may remove them.
 // On failure `stream` is null and `path` holds the last name tried.
 struct TemporaryHeader {
   std::string path;
