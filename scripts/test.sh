@@ -3,7 +3,7 @@
 # scripts/debian-packages.txt, those not installed yet), then builds and
 # runs every test: the native suite (with the CMake consumers), the same
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows
-# build under Wine, the packages, a bounded fuzzing run and a benchmark
+# builds under Wine, an MSVC-mode compile, the packages, a bounded fuzzing run and a benchmark
 # smoke run. Each stage builds in its own folder under build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +27,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print
 
 stage "Windows build under Wine"
 scripts/test-windows.sh
+
+stage "every Windows source compiled in MSVC mode"
+scripts/check-msvc-mode.sh
 
 stage "packages: .tar.gz, .deb and the Windows .zip, each unpacked and used"
 scripts/package.sh build/native build/windows-ucrt

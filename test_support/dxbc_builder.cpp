@@ -10,7 +10,7 @@ namespace dxbc_builder {
 namespace {
 
 void Put32(std::vector<unsigned char>& out, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<unsigned char>(value >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
 void Put16(std::vector<unsigned char>& out, std::size_t at, std::uint16_t value) {
@@ -26,7 +26,7 @@ std::size_t Reserve(std::vector<unsigned char>& out, std::size_t bytes) {
 
 std::uint32_t FourCC(const std::string& tag) {
   std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i)
+  for (std::size_t i = 0; i < 4; ++i)
     value |= static_cast<std::uint32_t>(static_cast<unsigned char>(tag[i])) << (8 * i);
   return value;
 }
@@ -51,7 +51,7 @@ class RdefWriter {
     if (sm5_) {
       Put32(out_, header + 28, plan_.minor >= 1 ? 0x25441313 : 0x31314452);
       const std::uint32_t sizes[] = {60, 24, binding_size(), 40, 36, 12, 0};
-      for (int i = 0; i < 7; ++i) Put32(out_, header + 32 + 4 * i, sizes[i]);
+      for (std::size_t i = 0; i < 7; ++i) Put32(out_, header + 32 + 4 * i, sizes[i]);
     }
     for (std::size_t b = 0; b < buffer_count; ++b) {
       const BufferPlan& buffer = plan_.buffers[b];
@@ -214,7 +214,7 @@ std::vector<unsigned char> BuildBindingsIntoOneName(std::uint32_t bindings, std:
 
 void SealChecksum(std::vector<unsigned char>& container) {
   const auto digest = shader_reflection::ComputeDxbcChecksum(container.data(), container.size());
-  for (int i = 0; i < 4; ++i) Put32(container, 4 + 4 * i, digest[i]);
+  for (std::size_t i = 0; i < 4; ++i) Put32(container, 4 + 4 * i, digest[i]);
 }
 
 void Built::Set32(std::size_t offset, std::uint32_t value) {

@@ -110,7 +110,7 @@ TEST_F(Corpus, ChecksumMatchesWhatTheCompilerStored) {
         test_files::ReadBytes(test_files::CorpusDir() + "/" + name + ".cso");
     ASSERT_GE(bytes.size(), 32u);
     const DxbcChecksum digest = ComputeDxbcChecksum(bytes.data(), bytes.size());
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
       const std::uint32_t stored = static_cast<std::uint32_t>(bytes[4 + 4 * i]) |
                                    static_cast<std::uint32_t>(bytes[5 + 4 * i]) << 8 |
                                    static_cast<std::uint32_t>(bytes[6 + 4 * i]) << 16 |

@@ -28,7 +28,7 @@ std::uint32_t Read32(const std::vector<unsigned char>& bytes, std::size_t at) {
 }
 
 void Write32(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
 // The byte ranges the reader interprets: the header with the chunk table,
