@@ -3,8 +3,8 @@
 # scripts/debian-packages.txt, those not installed yet), then builds and
 # runs every test: the native suite (with the CMake consumers), the same
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows
-# builds under Wine, an MSVC-mode compile, the packages, a bounded fuzzing run and a benchmark
-# smoke run. Each stage builds in its own folder under build/.
+# builds under Wine, an MSVC-mode compile, the packages, a bounded fuzzing
+# run and a benchmark smoke run. Each stage builds in its own folder under build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck disable=SC2046
