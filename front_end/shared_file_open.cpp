@@ -16,7 +16,7 @@
 std::FILE* OpenForReadingDenyWriters(const char* path) { return _fsopen(path, "rb", _SH_DENYWR); }
 
 // A read-only file is refused whatever the C run time's open makes of it:
-// under Wine, as root, the UCRT's fopen was seen to write one.
+// under Wine whose server runs as root, fopen writes one.
 std::FILE* OpenForWritingExclusively(const char* path) {
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
