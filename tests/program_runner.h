@@ -20,6 +20,7 @@
 
 #include "dxbc_builder.h"
 #include "test_files.h"
+#include "uniform_table_format.h"
 
 namespace program_runner {
 
@@ -168,22 +169,16 @@ struct Entry {
   int size;
 };
 
-inline std::string Head(const std::string& table) {
-  return "#ifndef " + table + "\n\nconst QEX::CAPI::D3D_NS::ShaderBase::Uniform " + table +
-         "[] =\n{\n";
-}
+inline std::string Head(const std::string& table) { return uniform_table_format::Head(table); }
 
 inline std::string Entries(const std::vector<Entry>& entries) {
   std::string text;
-  for (const Entry& e : entries) {
-    text += std::string("\t{ \"") + e.name + "\", \tQEX::CAPI::D3D_NS::ShaderBase::" +
-            (e.is_bool ? "VARTYPE_BOOL" : "VARTYPE_FLOAT") + ", " + std::to_string(e.offset) +
-            ", " + std::to_string(e.size) + " },\n";
-  }
+  for (const Entry& e : entries)
+    text += uniform_table_format::Entry(e.name, e.is_bool, e.offset, e.size);
   return text;
 }
 
-inline const char kTail[] = "};\n\n#endif\n";
+inline const char* const kTail = uniform_table_format::kTail;
 
 inline std::string Table(const std::string& table, const std::vector<Entry>& entries) {
   return Head(table) + Entries(entries) + kTail;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "uniform_table_format.h"
+
 namespace {
 
 using namespace shader_reflection;
@@ -103,8 +105,11 @@ Written Write(FakeBuffer& buffer) {
   return written;
 }
 
-const char kHead[] = "#ifndef T\n\nconst QEX::CAPI::D3D_NS::ShaderBase::Uniform T[] =\n{\n";
-const char kTail[] = "};\n\n#endif\n";
+// What the table's text is comes from its one definition; these tests
+// check which pieces the writer puts together, and in what order.
+using uniform_table_format::Entry;
+using uniform_table_format::kTail;
+const std::string kHead = uniform_table_format::Head("T");
 
 TEST(WriteUniformTable, SkipsVariablesThatCannotBeFetchedOrDescribed) {
   FakeVariable color("Color", 0, 16, D3D_SVT_FLOAT);
@@ -114,10 +119,7 @@ TEST(WriteUniformTable, SkipsVariablesThatCannotBeFetchedOrDescribed) {
   const Written w = Write(buffer);
   EXPECT_EQ(w.outcome, UniformTableOutcome::kTableWritten);
   EXPECT_EQ(w.message, "");
-  EXPECT_EQ(w.file, std::string(kHead) +
-                        "\t{ \"Color\", \tQEX::CAPI::D3D_NS::ShaderBase::VARTYPE_FLOAT, 0, 16 },\n"
-                        "\t{ \"Flag\", \tQEX::CAPI::D3D_NS::ShaderBase::VARTYPE_BOOL, 20, 4 },\n" +
-                        kTail);
+  EXPECT_EQ(w.file, kHead + Entry("Color", false, 0, 16) + Entry("Flag", true, 20, 4) + kTail);
 }
 
 TEST(WriteUniformTable, ATypeThatCannotBeDescribedIsAnUnknownType) {
@@ -127,9 +129,7 @@ TEST(WriteUniformTable, ATypeThatCannotBeDescribedIsAnUnknownType) {
   const Written w = Write(buffer);
   EXPECT_EQ(w.outcome, UniformTableOutcome::kUnknownVariableType);
   EXPECT_EQ(w.message, "Unknown variable type for variable: 'Odd' used in shader 'in.cso'");
-  EXPECT_EQ(w.file,
-            std::string(kHead) +
-                "\t{ \"Color\", \tQEX::CAPI::D3D_NS::ShaderBase::VARTYPE_FLOAT, 0, 16 },\n");
+  EXPECT_EQ(w.file, kHead + Entry("Color", false, 0, 16));
 }
 
 // A crafted name must not put a line end or an escape sequence into a log.
@@ -146,17 +146,13 @@ TEST(WriteUniformTable, FailingBufferDescriptionWritesTheComment) {
   const Written w = Write(buffer);
   EXPECT_EQ(w.outcome, UniformTableOutcome::kNoConstantBuffer);
   EXPECT_EQ(w.message, "Did not get a constant buffer from shader: in.cso");
-  EXPECT_EQ(w.file, "// No data available for shader reflection T");
+  EXPECT_EQ(w.file, uniform_table_format::NoData("T"));
 }
 
 TEST(WriteUniformTable, OffsetsAndSizesAreSigned32BitDecimals) {
   FakeVariable huge("Huge", 0x80000000u, 0xFFFFFFFFu, D3D_SVT_FLOAT);
   FakeBuffer buffer({&huge});
-  EXPECT_EQ(
-      Write(buffer).file,
-      std::string(kHead) +
-          "\t{ \"Huge\", \tQEX::CAPI::D3D_NS::ShaderBase::VARTYPE_FLOAT, -2147483648, -1 },\n" +
-          kTail);
+  EXPECT_EQ(Write(buffer).file, kHead + Entry("Huge", false, -2147483647 - 1, -1) + kTail);
 }
 
 // Names go between double quotes unescaped, so the names the table would

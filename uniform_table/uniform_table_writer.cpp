@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "uniform_table_format.h"
+
 namespace {
 
 using shader_reflection::D3D11_SHADER_BUFFER_DESC;
@@ -21,9 +23,9 @@ const char* UniformKind(ID3D11ShaderReflectionVariable* variable) {
   if (type == nullptr || FAILED(type->GetDesc(&type_desc))) return nullptr;
   switch (type_desc.Type) {
     case shader_reflection::D3D_SVT_BOOL:
-      return "VARTYPE_BOOL";
+      return uniform_table_format::kBool;
     case shader_reflection::D3D_SVT_FLOAT:
-      return "VARTYPE_FLOAT";
+      return uniform_table_format::kFloat;
     default:
       return nullptr;
   }
@@ -74,15 +76,16 @@ class EntryWriter {
 
   void AppendEntry(const char* name, const char* kind, shader_reflection::UINT offset,
                    shader_reflection::UINT size) {
-    AppendLiteral("\t{ \"");
+    using namespace uniform_table_format;
+    AppendLiteral(kEntryOpen);
     text_ += name;
-    AppendLiteral("\", \tQEX::CAPI::D3D_NS::ShaderBase::");
+    AppendLiteral(kEntryKind);
     text_ += kind;
-    AppendLiteral(", ");
+    AppendLiteral(kEntrySeparator);
     AppendSigned(offset);
-    AppendLiteral(", ");
+    AppendLiteral(kEntrySeparator);
     AppendSigned(size);
-    AppendLiteral(" },\n");
+    AppendLiteral(kEntryClose);
     if (text_.size() >= kFlushSize) Flush();
   }
 
@@ -126,21 +129,16 @@ UniformTableOutcome CloseStream(std::FILE* out, UniformTableOutcome done) {
 UniformTableOutcome WriteUniformTable(
     shader_reflection::ID3D11ShaderReflectionConstantBuffer* constant_buffer, std::FILE* out,
     const std::string& table_name, const char* input_path, std::string* message) {
-  const char* name = table_name.c_str();
   message->clear();
   D3D11_SHADER_BUFFER_DESC buffer_desc{};
   if (FAILED(constant_buffer->GetDesc(&buffer_desc))) {
     *message = std::string("Did not get a constant buffer from shader: ") + input_path;
-    std::fprintf(out, "// No data available for shader reflection %s", name);
+    std::fputs(uniform_table_format::NoData(table_name).c_str(), out);
     return CloseStream(out, UniformTableOutcome::kNoConstantBuffer);
   }
 
   EntryWriter writer(out);
-  writer.Append("#ifndef ");
-  writer.Append(name);
-  writer.Append("\n\nconst QEX::CAPI::D3D_NS::ShaderBase::Uniform ");
-  writer.Append(name);
-  writer.Append("[] =\n{\n");
+  writer.Append(uniform_table_format::Head(table_name).c_str());
   for (shader_reflection::UINT i = 0; i < buffer_desc.Variables; ++i) {
     D3D11_SHADER_VARIABLE_DESC variable_desc{};
     const char* kind = nullptr;
@@ -155,7 +153,7 @@ UniformTableOutcome WriteUniformTable(
     }
     writer.AppendEntry(variable_desc.Name, kind, variable_desc.StartOffset, variable_desc.Size);
   }
-  writer.Append("};\n\n#endif\n");
+  writer.Append(uniform_table_format::kTail);
   writer.Flush();
   return CloseStream(out, UniformTableOutcome::kTableWritten);
 }
