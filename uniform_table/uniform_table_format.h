@@ -1,8 +1,8 @@
 // The text of the header, in one place: the writer writes these pieces, and
 // the tests build what they expect from them, so a change to the format is
-// made here once. The corpus tests pin every byte of the result to the
-// platform tool's own output, so a change here that the platform tool
-// would not make fails there.
+// made here once. The end-to-end corpus test pins every byte of the result
+// to the platform tool's own output, so a change here that the platform
+// tool would not make fails there.
 #ifndef QUORVANE_UNIFORM_TABLE_FORMAT_H
 #define QUORVANE_UNIFORM_TABLE_FORMAT_H
 
