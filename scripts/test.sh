@@ -45,6 +45,7 @@ build/native/bench/reflection_bench --benchmark_min_time=0.001
 bench/process_bench.sh --smoke build/native
 bench/build_rule_bench.sh --smoke build/native
 bench/rebuild_bench.sh --smoke build/native
+bench/scale_bench.sh --smoke build/native
 
 echo
 echo "all tests passed in $((SECONDS - started)) s"
