@@ -49,11 +49,7 @@ fi
 # wineboot leaves its server running for a few seconds; replace it.
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w >/dev/null 2>&1 || true
-# Without root's power to write any file, as a user runs it, so a
-# read-only header is refused as it would be (Wine's server opens files).
-unprivileged=""
-[ "$(id -u)" -ne 0 ] || unprivileged="setpriv --bounding-set=-dac_override,-dac_read_search"
-$unprivileged wineserver -p
+wineserver -p
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
 # Output to files: Wine's helper processes can hold a pipe open after the
