@@ -13,8 +13,17 @@ set(CMAKE_CXX_FLAGS_INIT "")
 # for msvcrt, and code that reaches its codecvt (the tests' std::filesystem)
 # must see msvcrt's mbstate_t, or it does not link.
 set(QUORVANE_CRT_DEFINITIONS _UCRT __MSVCRT_VERSION__=0xE00)
-# The link line with -lucrt (a GCC driver file), and _setjmp for Debian's
-# winpthreads, which was built for msvcrt: the UCRT names that function
-# __intrinsic_setjmp, and an alias, not a wrapper, keeps setjmp's frame.
+# GCC 12 has no -mcrtdll, and its default link line ends in -lmsvcrt: the
+# default libraries are left out (-nodefaultlibs) and listed again, the
+# same but for -lucrt in place of -lmsvcrt. Debian's winpthreads was built
+# for msvcrt and calls _setjmp, which the UCRT names __intrinsic_setjmp: an
+# alias, not a wrapper, keeps setjmp's frame.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-  "-static -specs=${CMAKE_CURRENT_LIST_DIR}/mingw-w64-ucrt-link.gcc -Wl,--defsym,_setjmp=__intrinsic_setjmp")
+  "-static -nodefaultlibs -Wl,-u,__intrinsic_setjmp -Wl,--defsym,_setjmp=__intrinsic_setjmp")
+set(_quorvane_ucrt_libraries
+  "-lmingw32 -lgcc -lgcc_eh -lmoldname -lmingwex -lucrt -lpthread -ladvapi32 -lshell32 -luser32 -lkernel32")
+set(CMAKE_C_STANDARD_LIBRARIES "-Wl,--start-group ${_quorvane_ucrt_libraries} -Wl,--end-group"
+  CACHE STRING "The C link line's libraries, with the UCRT")
+set(CMAKE_CXX_STANDARD_LIBRARIES
+  "-Wl,--start-group -lstdc++ ${_quorvane_ucrt_libraries} -Wl,--end-group"
+  CACHE STRING "The C++ link line's libraries, with the UCRT")
