@@ -21,15 +21,6 @@ namespace {
 
 using namespace program_runner;
 
-// The line a failure prints: GCC's form on Linux and macOS, the form Visual
-// Studio's error list reads on Windows.
-std::string FailureLine(const std::string& shader, int code, const std::string& text) {
-  if (!TheTarget().windows) return shader + ":1:1: error: " + text + "\n";
-  char number[8];
-  std::snprintf(number, sizeof number, "%04d", code);
-  return shader + " : error QV" + number + ": " + text + "\n";
-}
-
 // The patterns of the log parsers the line is meant for: VS Code's $gcc
 // problem matcher (which Emacs' and Vim's GNU formats also accept), and
 // MSBuild's canonical error format, which Visual Studio's error list and
@@ -308,8 +299,7 @@ TEST(BuildStep, RespectsTheHeadersKindAndPermissions) {
   const std::string table = Table("g_refl", kGlobals);
   const std::string refused = FailureLine("g.cso", 8, "Failed to create file: g_refl.h");
   // Root may write anything; the read-only case runs without that power.
-  const std::string unprivileged =
-      geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search " : "";
+  const std::string unprivileged = WithoutRootsOverride();
   struct Case {
     const char* what;
     const char* make;    // shell command run in the folder before the build step

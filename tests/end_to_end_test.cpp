@@ -436,14 +436,9 @@ TEST(EndToEnd, PathsInAnyLanguage) {
 // it was; root's power to write anything is set aside for the run.
 TEST(EndToEnd, AReadOnlyHeaderIsRefusedByBothPrograms) {
   const Target& target = TheTarget();
-  const std::string unprivileged =
-      geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search " : "";
-  const std::string build_step_line =
-      target.windows ? "g.cso : error QV0008: Failed to create file: g_refl.h\n"
-                     : "g.cso:1:1: error: Failed to create file: g_refl.h\n";
   const std::pair<std::string, std::string> programs[] = {
       {target.exe, "ERROR: Failed to create file: g_refl.h\n"},
-      {target.build_step, build_step_line}};
+      {target.build_step, FailureLine("g.cso", 8, "Failed to create file: g_refl.h")}};
   for (const auto& program : programs) {
     SCOPED_TRACE(program.first);
     const TempDir temp;
@@ -451,8 +446,8 @@ TEST(EndToEnd, AReadOnlyHeaderIsRefusedByBothPrograms) {
     WriteFile(dir + "/g.cso", Fixture("globals_ps_4_0.cso"));
     WriteFile(dir + "/g_refl.h", "old\n");
     ASSERT_EQ(chmod((dir + "/g_refl.h").c_str(), 0444), 0);
-    const RunResult run = RunInDir(dir, unprivileged + target.runner + " " + Quote(program.first) +
-                                            " g.cso g_refl.h");
+    const RunResult run = RunInDir(dir, WithoutRootsOverride() + target.runner + " " +
+                                            Quote(program.first) + " g.cso g_refl.h");
     EXPECT_EQ(run.console, target.ConsoleText(program.second));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(test_files::ReadText(dir + "/g_refl.h"), "old\n");

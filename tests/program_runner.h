@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -151,6 +152,21 @@ inline RunResult RunWhileHeld(const std::string& dir, const std::string& hold_op
 inline RunResult RunTool(const std::string& dir, const std::vector<std::string>& args,
                          const std::string& stdin_command = "") {
   return RunProgram(TheTarget().exe, dir, args, stdin_command);
+}
+
+// The line the build step prints for a failure: GCC's form on Linux and
+// macOS, the form Visual Studio's error list reads on Windows.
+inline std::string FailureLine(const std::string& shader, int code, const std::string& text) {
+  if (!TheTarget().windows) return shader + ":1:1: error: " + text + "\n";
+  char number[8];
+  std::snprintf(number, sizeof number, "%04d", code);
+  return shader + " : error QV" + number + ": " + text + "\n";
+}
+
+// Put in front of a command so that it runs without root's power to write
+// any file, as a user's would (nothing when not root).
+inline std::string WithoutRootsOverride() {
+  return geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search " : "";
 }
 
 inline std::string Fixture(const char* name) {
