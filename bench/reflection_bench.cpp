@@ -58,22 +58,37 @@ void BM_ReflectLargestShaderUnsigned(benchmark::State& state) {
 }
 BENCHMARK(BM_ReflectLargestShaderUnsigned)->Unit(benchmark::kMicrosecond);
 
-// Hostile files against the valid one of the same size (all with an
-// all-zero checksum): binding records whose names are each their own suffix
-// of one name, 31 bytes long (the longest the reader scans again per record
-// instead of remembering) or 1,024 (the length limit, which a reader that
-// scans a name per record pays for 1,024 times over); and the 1.2 MB file
-// of 4,096 records sharing a 1 MiB name, refused.
-std::vector<unsigned char> CraftedLikeTheLargestShader(std::size_t name_length) {
-  const std::size_t size = BuildLargestShader().size();
-  const std::size_t fixed = dxbc_builder::BuildBindingsIntoOneName(0, name_length, 1).size();
+// Hostile files of the largest shader's size, against its unsigned time
+// above (all have an all-zero checksum): binding records whose names are
+// each their own suffix of one name, 31 bytes long (the longest the reader
+// scans again per record instead of remembering) or 1,024 (which a reader
+// that scans a name per record pays for 1,024 times over), or that all
+// share one name half the file long; struct types that all list one array
+// of 65,535 member records; and structs nested as deep as the size allows.
+std::size_t LargestShaderSize() { return BuildLargestShader().size(); }
+
+std::vector<unsigned char> BindingsIntoOneNameOfTheLargestSize(std::size_t name_length,
+                                                               std::size_t step) {
+  const std::size_t size = LargestShaderSize();
+  const std::size_t fixed = dxbc_builder::BuildBindingsIntoOneName(0, name_length, step).size();
   const auto bindings = static_cast<std::uint32_t>((size - fixed) / 32);
-  return dxbc_builder::BuildBindingsIntoOneName(bindings, name_length, 1);
+  return dxbc_builder::BuildBindingsIntoOneName(bindings, name_length, step);
 }
 
-void BM_VerifyCraftedNamesOfTheLargestSize(benchmark::State& state) {
-  const std::vector<unsigned char> shader =
-      CraftedLikeTheLargestShader(static_cast<std::size_t>(state.range(0)));
+std::vector<unsigned char> StructsSharingMembersOfTheLargestSize() {
+  constexpr std::uint32_t kMembers = 65535;
+  const std::size_t fixed = dxbc_builder::BuildStructsSharingMembers(0, kMembers).size();
+  const auto structs = static_cast<std::uint32_t>((LargestShaderSize() - fixed) / 40);
+  return dxbc_builder::BuildStructsSharingMembers(structs, kMembers);
+}
+
+std::vector<unsigned char> NestedStructsOfTheLargestSize() {
+  const std::size_t fixed = dxbc_builder::BuildNestedStructs(0).size();
+  return dxbc_builder::BuildNestedStructs(
+      static_cast<std::uint32_t>((LargestShaderSize() - fixed) / 28));
+}
+
+void VerifyRepeatedly(benchmark::State& state, const std::vector<unsigned char>& shader) {
   for (auto _ : state) {
     void* object = nullptr;
     if (FAILED(D3DReflect(shader.data(), shader.size(), IID_ID3D11ShaderReflection, &object)))
@@ -82,19 +97,27 @@ void BM_VerifyCraftedNamesOfTheLargestSize(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * shader.size()));
 }
-BENCHMARK(BM_VerifyCraftedNamesOfTheLargestSize)->Arg(31)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
-void BM_RefuseBindingsSharingAHugeName(benchmark::State& state) {
-  const std::vector<unsigned char> shader =
-      dxbc_builder::BuildBindingsIntoOneName(4096, std::size_t{1} << 20, 0);
-  for (auto _ : state) {
-    void* object = nullptr;
-    if (SUCCEEDED(D3DReflect(shader.data(), shader.size(), IID_ID3D11ShaderReflection, &object)))
-      std::abort();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * shader.size()));
+void BM_VerifyBindingsIntoSuffixesOfAName(benchmark::State& state) {
+  VerifyRepeatedly(
+      state, BindingsIntoOneNameOfTheLargestSize(static_cast<std::size_t>(state.range(0)), 1));
 }
-BENCHMARK(BM_RefuseBindingsSharingAHugeName)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VerifyBindingsIntoSuffixesOfAName)->Arg(31)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+void BM_VerifyBindingsSharingHalfTheFileAsAName(benchmark::State& state) {
+  VerifyRepeatedly(state, BindingsIntoOneNameOfTheLargestSize(LargestShaderSize() / 2, 0));
+}
+BENCHMARK(BM_VerifyBindingsSharingHalfTheFileAsAName)->Unit(benchmark::kMicrosecond);
+
+void BM_VerifyStructsSharingMembers(benchmark::State& state) {
+  VerifyRepeatedly(state, StructsSharingMembersOfTheLargestSize());
+}
+BENCHMARK(BM_VerifyStructsSharingMembers)->Unit(benchmark::kMicrosecond);
+
+void BM_VerifyNestedStructs(benchmark::State& state) {
+  VerifyRepeatedly(state, NestedStructsOfTheLargestSize());
+}
+BENCHMARK(BM_VerifyNestedStructs)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteLargestTable(benchmark::State& state) {
   const std::vector<unsigned char> shader = BuildLargestShader();  // outlives the reflection

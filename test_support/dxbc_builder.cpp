@@ -212,6 +212,101 @@ std::vector<unsigned char> BuildBindingsIntoOneName(std::uint32_t bindings, std:
   return Build(plan).bytes;
 }
 
+namespace {
+
+constexpr std::size_t kRdefHeaderSM4 = 28;
+constexpr std::size_t kBufferRecord = 24;
+constexpr std::size_t kVariableRecordSM4 = 24;
+constexpr std::size_t kTypeRecordSM4 = 16;
+constexpr std::size_t kMemberRecord = 12;
+
+// A shader model 4 RDEF with one buffer record right after its header.
+std::vector<unsigned char> RdefWithOneBuffer(std::size_t size, std::uint32_t variables,
+                                             std::size_t variable_array, std::size_t name) {
+  std::vector<unsigned char> rdef(size, 0);
+  Put32(rdef, 0, 1);
+  Put32(rdef, 4, static_cast<std::uint32_t>(kRdefHeaderSM4));
+  rdef[17] = 4;
+  const std::size_t buffer = kRdefHeaderSM4;
+  Put32(rdef, buffer, static_cast<std::uint32_t>(name));
+  Put32(rdef, buffer + 4, variables);
+  Put32(rdef, buffer + 8, static_cast<std::uint32_t>(variable_array));
+  Put32(rdef, buffer + 12, 16);
+  return rdef;
+}
+
+void PutVariable(std::vector<unsigned char>& rdef, std::size_t at, std::size_t name,
+                 std::size_t type) {
+  Put32(rdef, at, static_cast<std::uint32_t>(name));
+  Put32(rdef, at + 8, 4);
+  Put32(rdef, at + 12, 2);
+  Put32(rdef, at + 16, static_cast<std::uint32_t>(type));
+}
+
+void PutType(std::vector<unsigned char>& rdef, std::size_t at, std::uint16_t variable_class,
+             std::uint16_t base_type, std::uint16_t members, std::size_t member_array) {
+  Put16(rdef, at, variable_class);
+  Put16(rdef, at + 2, base_type);
+  Put16(rdef, at + 4, 1);
+  Put16(rdef, at + 6, 1);
+  Put16(rdef, at + 10, members);
+  Put32(rdef, at + 12, static_cast<std::uint32_t>(member_array));
+}
+
+void PutMember(std::vector<unsigned char>& rdef, std::size_t at, std::size_t name, std::size_t type,
+               std::uint32_t offset) {
+  Put32(rdef, at, static_cast<std::uint32_t>(name));
+  Put32(rdef, at + 4, static_cast<std::uint32_t>(type));
+  Put32(rdef, at + 8, offset);
+}
+
+std::vector<unsigned char> UnsignedContainerOf(std::vector<unsigned char> rdef) {
+  ShaderPlan plan;
+  plan.with_rdef = false;
+  plan.with_program = false;
+  plan.seal_checksum = false;
+  plan.extra_chunks = {{"RDEF", std::move(rdef)}};
+  return Build(plan).bytes;
+}
+
+}  // namespace
+
+std::vector<unsigned char> BuildStructsSharingMembers(std::uint32_t structs,
+                                                      std::uint32_t members) {
+  const std::size_t variables = kRdefHeaderSM4 + kBufferRecord;
+  const std::size_t types = variables + kVariableRecordSM4 * structs;
+  const std::size_t float_type = types + kTypeRecordSM4 * structs;
+  const std::size_t member_array = float_type + kTypeRecordSM4;
+  const std::size_t name = member_array + kMemberRecord * members;
+  std::vector<unsigned char> rdef = RdefWithOneBuffer(name + 2, structs, variables, name);
+  rdef[name] = 'm';
+  for (std::uint32_t i = 0; i < structs; ++i) {
+    PutVariable(rdef, variables + kVariableRecordSM4 * i, name, types + kTypeRecordSM4 * i);
+    PutType(rdef, types + kTypeRecordSM4 * i, 5, 0,
+            static_cast<std::uint16_t>(members == 0 ? 0 : i % members + 1), member_array);
+  }
+  PutType(rdef, float_type, 0, 3, 0, 0);
+  for (std::uint32_t j = 0; j < members; ++j)
+    PutMember(rdef, member_array + kMemberRecord * j, name, float_type, 4 * j);
+  return UnsignedContainerOf(std::move(rdef));
+}
+
+std::vector<unsigned char> BuildNestedStructs(std::uint32_t depth) {
+  const std::size_t variable = kRdefHeaderSM4 + kBufferRecord;
+  const std::size_t types = variable + kVariableRecordSM4;
+  const std::size_t member_array = types + kTypeRecordSM4 * (std::size_t{depth} + 1);
+  const std::size_t name = member_array + kMemberRecord * depth;
+  std::vector<unsigned char> rdef = RdefWithOneBuffer(name + 2, 1, variable, name);
+  rdef[name] = 'm';
+  PutVariable(rdef, variable, name, types);
+  for (std::uint32_t k = 0; k < depth; ++k) {
+    PutType(rdef, types + kTypeRecordSM4 * k, 5, 0, 1, member_array + kMemberRecord * k);
+    PutMember(rdef, member_array + kMemberRecord * k, name, types + kTypeRecordSM4 * (k + 1), 0);
+  }
+  PutType(rdef, types + kTypeRecordSM4 * depth, 0, 3, 0, 0);
+  return UnsignedContainerOf(std::move(rdef));
+}
+
 void SealChecksum(std::vector<unsigned char>& container) {
   const auto digest = shader_reflection::ComputeDxbcChecksum(container.data(), container.size());
   for (std::size_t i = 0; i < 4; ++i) Put32(container, 4 + 4 * i, digest[i]);

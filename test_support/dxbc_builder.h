@@ -95,6 +95,15 @@ Built Build(const ShaderPlan& plan);
 std::vector<unsigned char> BuildBindingsIntoOneName(std::uint32_t bindings, std::size_t name_length,
                                                     std::size_t step);
 
+// Containers crafted against readers whose work follows what records claim
+// instead of the records there are; shader model 4, no program chunk,
+// all-zero checksum. One buffer of `structs` variables, each of its own
+// struct type; type i lists the first (i % members) + 1 of one array of
+// `members` member records (at most 65,535).
+std::vector<unsigned char> BuildStructsSharingMembers(std::uint32_t structs, std::uint32_t members);
+// One variable whose type is `depth` structs nested one in the next.
+std::vector<unsigned char> BuildNestedStructs(std::uint32_t depth);
+
 // Recomputes the checksum of any container in place.
 void SealChecksum(std::vector<unsigned char>& container);
 

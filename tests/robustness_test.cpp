@@ -103,33 +103,45 @@ TEST(Robustness, EveryTruncation) {
 // Files crafted so that a verifier which scans a name once per record
 // pointing at it does work of records times name length: the first once
 // took seconds, the third minutes. Now every byte is scanned at most once,
-// and a name longer than any compiler writes is refused.
+// and all three are read.
 TEST(Robustness, ManyRecordsIntoOneLongNameAreCheckedOnce) {
   struct Case {
     const char* what;
     std::uint32_t bindings;
     std::size_t name_length;
     std::size_t step;
-    bool reflects;
   };
   const Case cases[] = {
-      {"4,096 bindings sharing a 1 MiB name", 4096, std::size_t{1} << 20, 0, false},
-      {"32,768 bindings, each its own suffix of a 2 MiB name", 32768, std::size_t{2} << 20, 1,
-       false},
-      {"32,768 bindings, each its own suffix of a name at the length limit", 32768, 1024, 1, true},
+      {"4,096 bindings sharing a 1 MiB name", 4096, std::size_t{1} << 20, 0},
+      {"32,768 bindings, each its own suffix of a 2 MiB name", 32768, std::size_t{2} << 20, 1},
+      {"32,768 bindings, each its own suffix of a 1,024-byte name", 32768, 1024, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<unsigned char> bytes =
         dxbc_builder::BuildBindingsIntoOneName(c.bindings, c.name_length, c.step);
     const WalkResult result = WalkReflection(bytes.data(), bytes.size());
-    EXPECT_EQ(result.reflected, c.reflects) << result.reason;
-    if (!c.reflects) {
-      EXPECT_NE(result.reason.find("resource binding 0: name at offset"), std::string::npos)
-          << result.reason;
-      EXPECT_NE(result.reason.find("more than the 1024 a name may have"), std::string::npos)
-          << result.reason;
-    }
+    EXPECT_TRUE(result.reflected) << result.reason;
+  }
+}
+
+// Files whose records claim far more than they hold: struct types that all
+// list one array of member records, and structs nested as deep as the file
+// allows. Each record is read once, and nothing recurses.
+TEST(Robustness, SharedAndNestedRecordsAreReadOnce) {
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+  };
+  const Case cases[] = {
+      {"300 structs listing up to 4,096 shared members",
+       dxbc_builder::BuildStructsSharingMembers(300, 4096)},
+      {"structs nested 30,000 levels", dxbc_builder::BuildNestedStructs(30000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WalkResult result = WalkReflection(c.bytes.data(), c.bytes.size());
+    EXPECT_TRUE(result.reflected) << result.reason;
   }
 }
 
@@ -137,7 +149,8 @@ TEST(Robustness, ManyRecordsIntoOneLongNameAreCheckedOnce) {
 // must reflect or fail with a reason. A folder left empty would make this
 // pass without replaying anything, so that fails too.
 TEST(Robustness, FuzzFindingsStayFixed) {
-  const std::filesystem::path dir = std::filesystem::path(test_files::TestsDir()) / "fuzz_regressions";
+  const std::filesystem::path dir =
+      std::filesystem::path(test_files::TestsDir()) / "fuzz_regressions";
   int replayed = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().filename() == "README.md") continue;

@@ -317,8 +317,6 @@ TEST(ShaderReflection, RefusesMalformedContainersWithAReason) {
        "chunk"},
       {"variable count too large", [](Built& b) { b.Set32(b.buffer_records[0] + 4, 1000); },
        "1000 variables of 40 bytes"},
-      {"variable count over the limit", [](Built& b) { b.Set32(b.buffer_records[0] + 4, 16385); },
-       "16385 variables is more than the 16384"},
       {"variable array past the end",
        [](Built& b) { b.Set32(b.buffer_records[0] + 8, 0xFFFFFFFF); }, "do not fit"},
       {"type record outside the chunk",
@@ -431,27 +429,176 @@ TEST(ShaderReflection, RefusesWhatIsNotAShaderModel4Or5Shader) {
   EXPECT_NE(r.reason.find("DXIL (shader model 6) is not supported"), std::string::npos) << r.reason;
 }
 
-TEST(ShaderReflection, StructsNestUpTo64Levels) {
+// What a compiler accepts and the platform reads is read, however large:
+// the bytes bound the work, not caps on names, nesting or counts.
+TEST(ShaderReflection, ReadsWhatACompilerWritesHoweverLarge) {
   auto nested = [](int depth) {
     dxbc_builder::TypePlan type = dxbc_builder::Float();
     for (int i = 0; i < depth; ++i) type = dxbc_builder::Struct({{"m", type, 0}});
-    ShaderPlan plan = TypicalShader(5);
-    plan.buffers[0].variables[0].type = type;
-    return Build(plan).bytes;
+    return type;
   };
-  EXPECT_EQ(Reflect(nested(64)).result, S_OK);
-  Reflected deep = Reflect(nested(65));
-  EXPECT_TRUE(FAILED(deep.result));
-  EXPECT_NE(deep.reason.find("structs nest deeper than 64 levels"), std::string::npos)
-      << deep.reason;
+  auto wide = [](unsigned members) {
+    std::vector<dxbc_builder::MemberPlan> list;
+    for (unsigned i = 0; i < members; ++i)
+      list.push_back({"m" + std::to_string(i), dxbc_builder::Float(), 4 * i});
+    return dxbc_builder::Struct(list);
+  };
+  struct Case {
+    const char* what;
+    std::vector<dxbc_builder::VariablePlan> variables;
+  };
+  std::vector<dxbc_builder::VariablePlan> many;
+  for (unsigned i = 0; i < 16385; ++i)
+    many.push_back(Variable("v" + std::to_string(i), 4 * i, 4, dxbc_builder::Float()));
+  std::vector<dxbc_builder::VariablePlan> structs;
+  for (unsigned i = 0; i < 17; ++i)
+    structs.push_back(Variable("s" + std::to_string(i), 0, 4 * 16385, wide(16385)));
+  const Case cases[] = {
+      {"a 1,025-byte name", {Variable(std::string(1025, 'n'), 0, 4, dxbc_builder::Float())}},
+      {"structs nested 65 levels", {Variable("deep", 0, 4, nested(65))}},
+      {"structs nested 5,000 levels", {Variable("deeper", 0, 4, nested(5000))}},
+      {"16,385 variables in one buffer", many},
+      {"17 structs of 16,385 members", structs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShaderPlan plan;
+    plan.buffers.resize(1);
+    plan.buffers[0].variables = c.variables;
+    Reflected r = Reflect(Build(plan).bytes);
+    ASSERT_EQ(r.result, S_OK) << r.reason;
+    ID3D11ShaderReflectionConstantBuffer* buffer = r->GetConstantBufferByIndex(0);
+    D3D11_SHADER_BUFFER_DESC buffer_desc{};
+    ASSERT_EQ(buffer->GetDesc(&buffer_desc), S_OK);
+    ASSERT_EQ(buffer_desc.Variables, c.variables.size());
+    D3D11_SHADER_VARIABLE_DESC last{};
+    ASSERT_EQ(buffer->GetVariableByIndex(buffer_desc.Variables - 1)->GetDesc(&last), S_OK);
+    EXPECT_EQ(last.Name, c.variables.back().name);
+    // Down the first member of each level to a leaf, and along the last
+    // member of the widest struct.
+    ID3D11ShaderReflectionType* type = buffer->GetVariableByIndex(0)->GetType();
+    D3D11_SHADER_TYPE_DESC type_desc{};
+    std::size_t levels = 0;
+    while (SUCCEEDED(type->GetDesc(&type_desc)) && type_desc.Members > 0) {
+      if (type_desc.Members > 1) {
+        EXPECT_EQ(type->GetMemberTypeName(type_desc.Members - 1),
+                  "m" + std::to_string(type_desc.Members - 1));
+      }
+      type = type->GetMemberTypeByIndex(0);
+      ++levels;
+    }
+    EXPECT_EQ(type_desc.Type, D3D_SVT_FLOAT);
+    std::size_t expected_levels = 0;
+    for (const auto* t = &c.variables[0].type; !t->members.empty(); t = &t->members[0].type)
+      ++expected_levels;
+    EXPECT_EQ(levels, expected_levels);
+  }
 }
 
-// Every limit is exact at its boundary and has its own reason. The real
+// Records that several others refer to are one record: variables and
+// members that name one type record get one type object, and a struct
+// whose member records are another's (in part) reads them as they are.
+// Two structs and a float: A {a, b, c} and B {x, y}.
+Built TwoStructs() {
+  ShaderPlan plan;
+  plan.buffers.resize(1);
+  plan.buffers[0].size = 32;
+  plan.buffers[0].variables = {Variable("A", 0, 12,
+                                        dxbc_builder::Struct({{"a", dxbc_builder::Float(), 0},
+                                                              {"b", dxbc_builder::Float(), 4},
+                                                              {"c", dxbc_builder::Int(), 8}})),
+                               Variable("B", 16, 8,
+                                        dxbc_builder::Struct({{"x", dxbc_builder::Float(), 0},
+                                                              {"y", dxbc_builder::Float(), 4}})),
+                               Variable("C", 24, 12, dxbc_builder::Float())};
+  return Build(plan);
+}
+
+std::uint32_t RdefOffset(const Built& built, std::size_t at) {
+  return static_cast<std::uint32_t>(at - built.rdef);
+}
+
+TEST(ShaderReflection, SharedRecordsAreReadOnce) {
+  Built built = TwoStructs();
+  // B's members become A's b and c; C's type becomes A's.
+  built.Set32(built.variable_types[1] + 12, RdefOffset(built, built.member_records[1]));
+  built.Set32(built.variable_records[2] + 16, RdefOffset(built, built.variable_types[0]));
+  Reflected r = Reflect(built.bytes);
+  ASSERT_EQ(r.result, S_OK) << r.reason;
+  ID3D11ShaderReflectionConstantBuffer* buffer = r->GetConstantBufferByIndex(0);
+  ID3D11ShaderReflectionType* a = buffer->GetVariableByIndex(0)->GetType();
+  ID3D11ShaderReflectionType* b = buffer->GetVariableByIndex(1)->GetType();
+  EXPECT_EQ(buffer->GetVariableByIndex(2)->GetType(), a);
+  EXPECT_STREQ(b->GetMemberTypeName(0), "b");
+  EXPECT_STREQ(b->GetMemberTypeName(1), "c");
+  EXPECT_EQ(b->GetMemberTypeByIndex(0), a->GetMemberTypeByIndex(1));
+  EXPECT_EQ(b->GetMemberTypeByIndex(1), a->GetMemberTypeByIndex(2));
+  D3D11_SHADER_TYPE_DESC desc{};
+  ASSERT_EQ(b->GetMemberTypeByIndex(1)->GetDesc(&desc), S_OK);
+  EXPECT_EQ(desc.Type, D3D_SVT_INT);
+  EXPECT_EQ(desc.Offset, 8u);
+
+  // Member arrays found in the reverse of their order in the file: A lists
+  // B's records, then B lists A's.
+  Built swapped = TwoStructs();
+  std::uint32_t a_members = 0;
+  std::uint32_t b_members = 0;
+  std::memcpy(&a_members, &swapped.bytes[swapped.variable_types[0] + 12], 4);
+  std::memcpy(&b_members, &swapped.bytes[swapped.variable_types[1] + 12], 4);
+  swapped.Set32(swapped.variable_types[0] + 12, b_members);
+  swapped.Set16(swapped.variable_types[0] + 10, 2);
+  swapped.Set32(swapped.variable_types[1] + 12, a_members);
+  swapped.Set16(swapped.variable_types[1] + 10, 3);
+  Reflected s = Reflect(swapped.bytes);
+  ASSERT_EQ(s.result, S_OK) << s.reason;
+  ID3D11ShaderReflectionType* now_a =
+      s->GetConstantBufferByIndex(0)->GetVariableByIndex(0)->GetType();
+  ID3D11ShaderReflectionType* now_b =
+      s->GetConstantBufferByIndex(0)->GetVariableByIndex(1)->GetType();
+  EXPECT_STREQ(now_a->GetMemberTypeName(0), "x");
+  EXPECT_STREQ(now_a->GetMemberTypeName(1), "y");
+  EXPECT_STREQ(now_b->GetMemberTypeName(0), "a");
+  EXPECT_STREQ(now_b->GetMemberTypeName(2), "c");
+  ASSERT_EQ(now_b->GetMemberTypeByIndex(2)->GetDesc(&desc), S_OK);
+  EXPECT_EQ(desc.Type, D3D_SVT_INT);
+}
+
+// Sharing never lets a file claim more than its bytes hold: member records
+// that overlap out of step, and buffers whose shared variable records add
+// up to more than the chunk holds, are refused.
+TEST(ShaderReflection, RefusesSharingThatOutgrowsTheBytes) {
+  {
+    Built built = TwoStructs();
+    built.Set32(built.variable_types[1] + 12, RdefOffset(built, built.member_records[0]) + 4);
+    Reflected r = Reflect(built.bytes);
+    EXPECT_EQ(r.result, E_FAIL);
+    EXPECT_NE(r.reason.find("out of step"), std::string::npos) << r.reason;
+  }
+  {
+    ShaderPlan plan;
+    plan.buffers.resize(11);
+    for (unsigned i = 0; i < 10; ++i)
+      plan.buffers[0].variables.push_back(
+          Variable("v" + std::to_string(i), 4 * i, 4, dxbc_builder::Float()));
+    Built built = Build(plan);
+    std::uint32_t array = 0;
+    std::memcpy(&array, &built.bytes[built.buffer_records[0] + 8], 4);
+    for (std::size_t i = 1; i < 11; ++i) {
+      built.Set32(built.buffer_records[i] + 4, 10);
+      built.Set32(built.buffer_records[i] + 8, array);
+    }
+    Reflected r = Reflect(built.bytes);
+    EXPECT_EQ(r.result, E_FAIL);
+    EXPECT_NE(r.reason.find("the buffers declare more variables in all than the"),
+              std::string::npos)
+        << r.reason;
+  }
+}
+
+// Each limit is exact at its boundary and has its own reason. The real
 // limits need files of megabytes, so the parser runs here on a typical
 // shader with each limit set to what that shader holds (accepted) and to
-// one less (refused): 2 buffers, 2 bindings, 3 variables in $Globals and
-// 4 in all, 5 type records, 2 struct members, 1 struct level, and 9 bytes
-// in its longest names ("PerObject", "LightInfo").
+// one less (refused): 2 buffers, 2 bindings.
 TEST(ShaderReflection, EachLimitIsExactAndHasItsOwnReason) {
   struct Case {
     const char* what;
@@ -464,16 +611,6 @@ TEST(ShaderReflection, EachLimitIsExactAndHasItsOwnReason) {
        "RDEF: 2 constant buffers is more than the 1 a shader may declare"},
       {"resource bindings", &RdefLimits::max_bindings, 2,
        "RDEF: 2 resource bindings is more than the 1 a shader may declare"},
-      {"name length", &RdefLimits::max_name_length, 9,
-       "is 9 bytes long, more than the 8 a name may have"},
-      {"variables per buffer", &RdefLimits::max_variables_per_buffer, 3,
-       "3 variables is more than the 2 a constant buffer can hold"},
-      {"variables in all", &RdefLimits::max_variables, 4,
-       "constant buffer 1 'PerObject': the shader declares more than 3 variables in all"},
-      {"type records", &RdefLimits::max_types, 5, "more than 4 types"},
-      {"struct members", &RdefLimits::max_members, 2, "more than 1 struct members"},
-      {"struct depth", &RdefLimits::max_struct_depth, 1,
-       "variable 2 of constant buffer 0 '$Globals': structs nest deeper than 0 levels"},
   };
   const Built built = Build(TypicalShader(5));
   for (const Case& c : cases) {

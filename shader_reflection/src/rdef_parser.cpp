@@ -1,8 +1,9 @@
 #include "rdef_parser.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
-#include <unordered_map>
 
 #include "byte_view.h"
 #include "dxbc_layout.h"
@@ -12,8 +13,6 @@ namespace shader_reflection {
 namespace {
 
 namespace rdef = layout::rdef;
-
-constexpr std::uint32_t kNoResource = 0xFFFFFFFF;
 
 // Names at least this long are remembered once checked; shorter ones are
 // scanned again by each record that points into them, which bounds that
@@ -43,9 +42,48 @@ struct Where {
   }
 };
 
-struct TypeFrame {
-  std::uint32_t type;
-  std::uint32_t next_member;
+// Record offset -> index, in open addressing: one block, no allocation per
+// entry, since a crafted file may hold a type record every 28 bytes.
+class OffsetIndex {
+ public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+  std::uint32_t Find(std::uint32_t offset) const {
+    if (slots_.empty()) return kNone;
+    for (std::size_t i = Home(offset);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].index == kNone || slots_[i].offset == offset) return slots_[i].index;
+    }
+  }
+
+  // `offset` must not be in the index yet.
+  void Insert(std::uint32_t offset, std::uint32_t index) {
+    if (2 * (used_ + 1) > slots_.size()) Grow();
+    std::size_t i = Home(offset);
+    while (slots_[i].index != kNone) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = Slot{offset, index};
+    ++used_;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t offset;
+    std::uint32_t index;
+  };
+
+  std::size_t Home(std::uint32_t offset) const {
+    return static_cast<std::size_t>((offset * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+  }
+
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{0, kNone});
+    used_ = 0;
+    for (const Slot& slot : old)
+      if (slot.index != kNone) Insert(slot.offset, slot.index);
+  }
+
+  std::vector<Slot> slots_;  // a power of two long, at most half full
+  std::size_t used_ = 0;
 };
 
 class RdefParser {
@@ -57,6 +95,18 @@ class RdefParser {
   [[nodiscard]] bool Parse() { return ParseHeader() && ParseBindings() && ParseBuffers(); }
 
  private:
+  struct Run {
+    std::size_t begin;
+    std::size_t end;
+  };
+  struct TypeRecord {
+    std::uint32_t offset;          // of the type record
+    std::uint32_t members;         // offset of its member records
+    std::uint32_t first_variable;  // index of the variable that first reached it
+    std::uint32_t first_found;     // of its first member record, or kNotFound
+  };
+  static constexpr std::uint32_t kNotFound = 0xFFFFFFFF;
+
   // A NUL-terminated name inside the chunk, or null after a failure reason
   // that says where the name was expected. Many records may point into one
   // long name, so a long name's bytes are scanned once: known_names_ maps
@@ -71,11 +121,6 @@ class RdefParser {
     }
     std::size_t nul = 0;
     if (!FindNameEnd(offset, at, what, &nul)) return nullptr;
-    if (nul - offset > limits_.max_name_length) {
-      Fail(reason_, "%s: %s at offset 0x%x is %zu bytes long, more than the %u a name may have",
-           at.Describe().c_str(), what, offset, nul - offset, limits_.max_name_length);
-      return nullptr;
-    }
     return reinterpret_cast<const char*>(bytes_.At(offset, nul - offset + 1));
   }
 
@@ -155,7 +200,7 @@ class RdefParser {
       return Fail(reason_, "RDEF: binding record size is %u, expected 32 or 40", binding_size);
     sizes_ =
         RecordSizes{binding_size, layout::variable::kRecordSizeSM5, layout::type::kRecordSizeSM5};
-    parsed_->sm5_variables = true;
+    sm5_variables_ = true;
     return true;
   }
 
@@ -208,10 +253,16 @@ class RdefParser {
     for (std::uint32_t i = 0; i < count; ++i) {
       if (!ParseBuffer(i, offset + i * layout::buffer::kRecordSize)) return false;
     }
-    return true;
+    LayOutMembers();
+    return CheckForStructsThatContainThemselves();
   }
 
-  // The number of variables the buffers can hold, so they are stored in one
+  // How many variable records the chunk holds side by side. A compiler
+  // writes each buffer's records once, so its buffers never declare more;
+  // buffers that share records could otherwise multiply the work.
+  std::size_t VariableRoom() const { return bytes_.size() / sizes_.variable; }
+
+  // The number of variables the buffers declare, so they are stored in one
   // block without regrowing. Counts that will fail their checks add nothing,
   // so a lying header cannot make the reserve larger than the chunk allows.
   std::size_t DeclaredVariableCount(std::uint32_t array, std::uint32_t count) const {
@@ -220,32 +271,20 @@ class RdefParser {
       const std::size_t record = array + i * layout::buffer::kRecordSize;
       const std::uint32_t variables = bytes_.U32(record, layout::buffer::kVariableCount);
       const std::uint32_t variable_array = bytes_.U32(record, layout::buffer::kVariableArrayOffset);
-      if (variables <= limits_.max_variables_per_buffer &&
-          bytes_.FitsArray(variable_array, variables, sizes_.variable))
-        total += variables;
+      if (bytes_.FitsArray(variable_array, variables, sizes_.variable)) total += variables;
     }
-    return total < limits_.max_variables ? total : limits_.max_variables;
+    return total < VariableRoom() ? total : VariableRoom();
   }
 
   [[nodiscard]] bool ParseBuffer(std::uint32_t index, std::size_t record) {
-    ParsedBuffer buffer{};
+    ParsedBuffer buffer = DecodeBuffer(bytes_, record);
     buffer.name = ReadName(bytes_.U32(record, layout::buffer::kName),
                            Where{"constant buffer", index, nullptr, nullptr}, "name");
     if (buffer.name == nullptr) return false;
     const Where at{"constant buffer", index, buffer.name, nullptr};
-    buffer.variable_count = bytes_.U32(record, layout::buffer::kVariableCount);
-    buffer.size = bytes_.U32(record, layout::buffer::kSize);
-    buffer.flags = bytes_.U32(record, layout::buffer::kFlags);
-    buffer.type = bytes_.U32(record, layout::buffer::kType);
     buffer.first_variable = static_cast<std::uint32_t>(parsed_->variables.size());
 
     const std::uint32_t array = bytes_.U32(record, layout::buffer::kVariableArrayOffset);
-    if (buffer.variable_count > limits_.max_variables_per_buffer)
-      return Fail(reason_, "%s: %u variables is more than the %u a constant buffer can hold",
-                  at.Describe().c_str(), buffer.variable_count, limits_.max_variables_per_buffer);
-    if (buffer.variable_count > limits_.max_variables - parsed_->variables.size())
-      return Fail(reason_, "%s: the shader declares more than %u variables in all",
-                  at.Describe().c_str(), limits_.max_variables);
     if (buffer.variable_count != 0 &&
         !bytes_.FitsArray(array, buffer.variable_count, sizes_.variable))
       return Fail(reason_,
@@ -253,6 +292,11 @@ class RdefParser {
                   "%zu-byte RDEF chunk",
                   at.Describe().c_str(), buffer.variable_count, sizes_.variable, array,
                   bytes_.size());
+    if (buffer.variable_count > VariableRoom() - parsed_->variables.size())
+      return Fail(reason_,
+                  "%s: the buffers declare more variables in all than the %zu records of %zu "
+                  "bytes the %zu-byte RDEF chunk holds",
+                  at.Describe().c_str(), VariableRoom(), sizes_.variable, bytes_.size());
     parsed_->buffers.push_back(buffer);
     const auto buffer_index = static_cast<std::uint32_t>(parsed_->buffers.size() - 1);
     for (std::uint32_t i = 0; i < buffer.variable_count; ++i) {
@@ -264,132 +308,234 @@ class RdefParser {
 
   [[nodiscard]] bool ParseVariable(const Where& at, std::size_t record,
                                    std::uint32_t buffer_index) {
-    ParsedVariable variable{static_cast<std::uint32_t>(record), 0, buffer_index};
-    if (ReadName(bytes_.U32(record, layout::variable::kName), at, "name") == nullptr) return false;
-    const std::uint32_t size = bytes_.U32(record, layout::variable::kSize);
+    ParsedVariable variable = DecodeVariable(bytes_, record, sm5_variables_);
+    variable.buffer = buffer_index;
+    variable.name = ReadName(bytes_.U32(record, layout::variable::kName), at, "name");
+    if (variable.name == nullptr) return false;
     const std::uint32_t default_offset = bytes_.U32(record, layout::variable::kDefaultValueOffset);
-    if (default_offset != 0 && !bytes_.Fits(default_offset, size))
-      return Fail(reason_,
-                  "%s: default value of %u bytes at offset 0x%x is outside the RDEF "
-                  "chunk",
-                  at.Describe().c_str(), size, default_offset);
-    if (!ResolveType(bytes_.U32(record, layout::variable::kTypeOffset), at, &variable.type))
+    if (default_offset != 0) {
+      if (!bytes_.Fits(default_offset, variable.size))
+        return Fail(reason_,
+                    "%s: default value of %u bytes at offset 0x%x is outside the RDEF "
+                    "chunk",
+                    at.Describe().c_str(), variable.size, default_offset);
+      variable.default_value = bytes_.At(default_offset, variable.size);
+    }
+    if (!FindType(bytes_.U32(record, layout::variable::kTypeOffset), at, &variable.type))
       return false;
     parsed_->variables.push_back(variable);
     return true;
   }
 
-  // Reads the type record at `offset` and its member records (their types
-  // still unresolved) and appends it; fails on a record outside the chunk.
+  // The type at `offset` and everything below it. A type record is decoded
+  // once, however many variables and members refer to it; the types it
+  // brings in are appended after it and read in turn, so nothing recurses.
+  [[nodiscard]] bool FindType(std::uint32_t offset, const Where& at, std::uint32_t* index) {
+    *index = type_index_.Find(offset);
+    if (*index != OffsetIndex::kNone) return true;
+    if (!AddType(offset, at, index)) return false;
+    for (std::size_t next = *index; next < parsed_->types.size(); ++next) {
+      if (!AddMembersOf(static_cast<std::uint32_t>(next), at)) return false;
+    }
+    return true;
+  }
+
+  // Reads the type record at `offset` and appends it; its members come later.
   [[nodiscard]] bool AddType(std::uint32_t offset, const Where& at, std::uint32_t* index) {
-    if (parsed_->types.size() >= limits_.max_types)
-      return Fail(reason_, "%s: the shader declares more than %u types", at.Describe().c_str(),
-                  limits_.max_types);
     if (!bytes_.Fits(offset, sizes_.type))
       return Fail(reason_, "%s: type record offset 0x%x is outside the RDEF chunk",
                   at.Describe().c_str(), offset);
-    namespace type_record = layout::type;
-    ParsedType type{};
-    type.variable_class = bytes_.U16(offset, type_record::kClass);
-    type.base_type = bytes_.U16(offset, type_record::kBaseType);
-    type.rows = bytes_.U16(offset, type_record::kRows);
-    type.columns = bytes_.U16(offset, type_record::kColumns);
-    type.elements = bytes_.U16(offset, type_record::kElements);
-    type.member_count = bytes_.U16(offset, type_record::kMemberCount);
-    type.first_member = static_cast<std::uint32_t>(parsed_->members.size());
-    if (sizes_.type == type_record::kRecordSizeSM5) {
-      const std::uint32_t name_offset = bytes_.U32(offset, type_record::kNameOffset);
+    ParsedType type = DecodeType(bytes_, offset);
+    if (sizes_.type == layout::type::kRecordSizeSM5) {
+      const std::uint32_t name_offset = bytes_.U32(offset, layout::type::kNameOffset);
       if (name_offset != 0) {
         type.name = ReadName(name_offset, at, "type name");
         if (type.name == nullptr) return false;
       }
     }
-    if (!AddMembers(type, bytes_.U32(offset, type_record::kMemberArrayOffset), at)) return false;
+    const std::uint32_t members = bytes_.U32(offset, layout::type::kMemberArrayOffset);
+    if (type.member_count != 0 &&
+        !bytes_.FitsArray(members, type.member_count, layout::member::kRecordSize))
+      return Fail(reason_, "%s: %u struct members at offset 0x%x do not fit in the RDEF chunk",
+                  at.Describe().c_str(), type.member_count, members);
     *index = static_cast<std::uint32_t>(parsed_->types.size());
     parsed_->types.push_back(type);
-    type_index_.emplace(offset, *index);
-    resolved_.push_back(false);
+    type_index_.Insert(offset, *index);
+    type_records_.push_back(TypeRecord{
+        offset, members, static_cast<std::uint32_t>(parsed_->variables.size()), kNotFound});
     return true;
   }
 
-  [[nodiscard]] bool AddMembers(const ParsedType& type, std::uint32_t array, const Where& at) {
-    if (type.member_count == 0) return true;
-    if (!bytes_.FitsArray(array, type.member_count, layout::member::kRecordSize))
-      return Fail(reason_, "%s: %u struct members at offset 0x%x do not fit in the RDEF chunk",
-                  at.Describe().c_str(), type.member_count, array);
-    if (type.member_count > limits_.max_members - parsed_->members.size())
-      return Fail(reason_, "%s: the shader declares more than %u struct members",
-                  at.Describe().c_str(), limits_.max_members);
-    for (std::uint32_t i = 0; i < type.member_count; ++i) {
-      const std::size_t record = array + i * layout::member::kRecordSize;
-      ParsedMember member{};
-      member.name = ReadName(bytes_.U32(record, layout::member::kName),
-                             Where{"member", i, nullptr, &at}, "name");
-      if (member.name == nullptr) return false;
-      // Holds the type record's offset until ResolveType replaces it by an index.
-      member.type = bytes_.U32(record, layout::member::kTypeOffset);
-      member.offset = bytes_.U32(record, layout::member::kOffset);
-      parsed_->members.push_back(member);
+  // Decodes the member records of type `index` that no other type's
+  // members covered yet, and adds the types they name.
+  [[nodiscard]] bool AddMembersOf(std::uint32_t index, const Where& at) {
+    const std::uint32_t count = parsed_->types[index].member_count;
+    const std::uint32_t array = type_records_[index].members;
+    if (count == 0) return true;
+    runs_.clear();
+    if (!CoverMembers(array, count, at)) return false;
+    // Where its first record lands, when it is found now.
+    if (!runs_.empty() && runs_[0].begin == array)
+      type_records_[index].first_found = static_cast<std::uint32_t>(member_offsets_.size());
+    for (const Run& run : runs_) {
+      for (std::size_t record = run.begin; record < run.end;
+           record += layout::member::kRecordSize) {
+        const auto place =
+            static_cast<std::uint32_t>((record - array) / layout::member::kRecordSize);
+        const Where member_at{"member", place, nullptr, &at};
+        ParsedMember member = DecodeMember(bytes_, record);
+        member.name = ReadName(bytes_.U32(record, layout::member::kName), member_at, "name");
+        if (member.name == nullptr) return false;
+        const std::uint32_t type = bytes_.U32(record, layout::member::kTypeOffset);
+        member.type = type_index_.Find(type);
+        if (member.type == OffsetIndex::kNone && !AddType(type, member_at, &member.type))
+          return false;
+        if (!member_offsets_.empty() && record < member_offsets_.back())
+          members_out_of_order_ = true;
+        parsed_->members.push_back(member);
+        member_offsets_.push_back(static_cast<std::uint32_t>(record));
+      }
     }
     return true;
   }
 
-  // Resolves the type graph below `offset` depth first with an explicit
-  // stack, so a crafted file can neither recurse without bound nor loop.
-  // Holds indices only: AddType grows the vectors the records live in.
-  [[nodiscard]] bool ResolveType(std::uint32_t offset, const Where& at, std::uint32_t* index) {
-    const auto known = type_index_.find(offset);
-    if (known != type_index_.end()) {
-      *index = known->second;
-      return true;
+  // Marks the member records [array, array + count * 12) as covered and
+  // puts in runs_ those that were not covered before. Records of different
+  // types may be shared, but only record for record: member records that
+  // overlap out of step are refused, so no byte starts more than one record.
+  [[nodiscard]] bool CoverMembers(std::uint32_t array, std::uint32_t count, const Where& at) {
+    const std::size_t begin = array;
+    const std::size_t end = begin + std::size_t{count} * layout::member::kRecordSize;
+    auto it = covered_.upper_bound(begin);
+    if (it != covered_.begin() && std::prev(it)->second >= begin) --it;
+    std::size_t cursor = begin;
+    std::size_t merged_end = end;
+    auto kept = covered_.end();  // the one that starts first, extended in place
+    while (it != covered_.end() && it->first <= end) {
+      const std::size_t apart = it->first > begin ? it->first - begin : begin - it->first;
+      if (apart % layout::member::kRecordSize != 0 && it->first < end && it->second > begin)
+        return Fail(reason_,
+                    "%s: struct members at offset 0x%zx overlap the struct members at offset "
+                    "0x%zx out of step",
+                    at.Describe().c_str(), begin, it->first);
+      if (it->first > cursor) runs_.push_back(Run{cursor, it->first});
+      if (it->second > cursor) cursor = it->second;
+      if (it->second > merged_end) merged_end = it->second;
+      if (kept == covered_.end() && it->first <= begin) {
+        kept = it++;
+      } else {
+        it = covered_.erase(it);
+      }
     }
-    if (!AddType(offset, at, index) || !CheckStructDepth(*index, 1, at)) return false;
-    std::vector<TypeFrame> stack{{*index, 0}};
-    while (!stack.empty()) {
-      const std::uint32_t type = stack.back().type;
-      const std::uint32_t first_member = parsed_->types[type].first_member;
-      if (stack.back().next_member == parsed_->types[type].member_count) {
-        resolved_[type] = true;
-        stack.pop_back();
+    if (cursor < end) runs_.push_back(Run{cursor, end});
+    if (kept != covered_.end()) {
+      kept->second = merged_end;
+    } else {
+      covered_.emplace_hint(it, begin, merged_end);
+    }
+    return true;
+  }
+
+  // Puts the members in record order, where each type's members follow its
+  // first, and points each type at its first. Compilers write them in the
+  // order they are found, so sorting and searching are rarely needed.
+  void LayOutMembers() {
+    if (members_out_of_order_) SortMembersByRecord();
+    for (std::size_t t = 0; t < parsed_->types.size(); ++t) {
+      if (parsed_->types[t].member_count == 0) continue;
+      const TypeRecord& record = type_records_[t];
+      if (!members_out_of_order_ && record.first_found != kNotFound) {
+        parsed_->types[t].first_member = record.first_found;
         continue;
       }
-      const std::uint32_t member_index = first_member + stack.back().next_member++;
-      // Names the member by its place in its own struct; deeper structs are
-      // told apart by their record offset in the message.
-      const Where member_at{"member", member_index - first_member, nullptr, &at};
-      std::uint32_t member_type = 0;
-      if (!ResolveMemberType(parsed_->members[member_index].type, member_at, stack.size(),
-                             &member_type))
-        return false;
-      parsed_->members[member_index].type = member_type;
-      if (!resolved_[member_type]) stack.push_back(TypeFrame{member_type, 0});
+      const auto first =
+          std::lower_bound(member_offsets_.begin(), member_offsets_.end(), record.members);
+      parsed_->types[t].first_member = static_cast<std::uint32_t>(first - member_offsets_.begin());
+    }
+    member_offsets_ = std::vector<std::uint32_t>();
+  }
+
+  void SortMembersByRecord() {
+    std::vector<std::uint32_t> order(member_offsets_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return member_offsets_[a] < member_offsets_[b];
+    });
+    std::vector<ParsedMember> members(order.size());
+    std::vector<std::uint32_t> offsets(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      members[i] = parsed_->members[order[i]];
+      offsets[i] = member_offsets_[order[i]];
+    }
+    parsed_->members = std::move(members);
+    member_offsets_ = std::move(offsets);
+  }
+
+  // A struct that contains itself, however deep, is refused. Depth first
+  // with an explicit stack, so no nesting can exhaust the call stack; a
+  // member whose type is known to be finite is skipped for good, so shared
+  // members are looked at once, not once per type that lists them.
+  [[nodiscard]] bool CheckForStructsThatContainThemselves() {
+    const std::vector<ParsedType>& types = parsed_->types;
+    const std::vector<ParsedMember>& members = parsed_->members;
+    std::vector<std::uint32_t> unsettled(members.size() + 1);  // next member not yet settled
+    for (std::size_t i = 0; i < unsettled.size(); ++i) unsettled[i] = static_cast<std::uint32_t>(i);
+    enum : unsigned char { kUnseen, kOpen, kFinite };
+    std::vector<unsigned char> state(types.size(), kUnseen);
+    struct Frame {
+      std::uint32_t type;
+      std::uint32_t cursor;
+    };
+    std::vector<Frame> stack;
+    for (std::uint32_t root = 0; root < types.size(); ++root) {
+      if (state[root] != kUnseen) continue;
+      state[root] = kOpen;
+      stack.push_back(Frame{root, types[root].first_member});
+      while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const ParsedType& type = types[frame.type];
+        frame.cursor = NextUnsettled(&unsettled, frame.cursor);
+        if (frame.cursor >= std::size_t{type.first_member} + type.member_count) {
+          state[frame.type] = kFinite;
+          stack.pop_back();
+          continue;
+        }
+        const std::uint32_t inner = members[frame.cursor].type;
+        if (state[inner] == kFinite) {
+          unsettled[frame.cursor] = frame.cursor + 1;
+        } else if (state[inner] == kOpen) {
+          return ReportSelfContaining(inner);
+        } else {
+          state[inner] = kOpen;
+          stack.push_back(Frame{inner, types[inner].first_member});
+        }
+      }
     }
     return true;
   }
 
-  // The type of a member of a struct `depth` levels down: one already known
-  // (a type still being resolved would contain itself), or a new record.
-  [[nodiscard]] bool ResolveMemberType(std::uint32_t offset, const Where& at, std::size_t depth,
-                                       std::uint32_t* index) {
-    const auto seen = type_index_.find(offset);
-    if (seen != type_index_.end()) {
-      if (!resolved_[seen->second])
-        return Fail(reason_, "%s: struct type at offset 0x%x contains itself",
-                    at.Describe().c_str(), offset);
-      *index = seen->second;
-      return true;
+  // The first member at or after `i` not yet settled, shortening the
+  // chains it follows.
+  static std::uint32_t NextUnsettled(std::vector<std::uint32_t>* unsettled, std::uint32_t i) {
+    std::vector<std::uint32_t>& next = *unsettled;
+    std::uint32_t found = i;
+    while (next[found] != found) found = next[found];
+    while (next[i] != found) {
+      const std::uint32_t later = next[i];
+      next[i] = found;
+      i = later;
     }
-    if (!AddType(offset, at, index) || !CheckStructDepth(*index, depth + 1, at)) return false;
-    if (parsed_->types[*index].member_count == 0) resolved_[*index] = true;
-    return true;
+    return found;
   }
 
-  // A type with members is a struct level of its own; the leaves below the
-  // deepest allowed level are not.
-  [[nodiscard]] bool CheckStructDepth(std::uint32_t type, std::size_t depth, const Where& at) {
-    if (parsed_->types[type].member_count == 0 || depth <= limits_.max_struct_depth) return true;
-    return Fail(reason_, "%s: structs nest deeper than %u levels", at.Describe().c_str(),
-                limits_.max_struct_depth);
+  [[nodiscard]] bool ReportSelfContaining(std::uint32_t type) {
+    const std::uint32_t variable_index = type_records_[type].first_variable;
+    const ParsedVariable& variable = parsed_->variables[variable_index];
+    const ParsedBuffer& buffer = parsed_->buffers[variable.buffer];
+    const Where buffer_at{"constant buffer", variable.buffer, buffer.name, nullptr};
+    const Where at{"variable", variable_index - buffer.first_variable, nullptr, &buffer_at};
+    return Fail(reason_, "%s: struct type at offset 0x%x contains itself", at.Describe().c_str(),
+                type_records_[type].offset);
   }
 
   ByteView bytes_;
@@ -397,9 +543,14 @@ class RdefParser {
   std::string* reason_;
   RdefLimits limits_;
   RecordSizes sizes_{};
+  bool sm5_variables_ = false;
   std::map<std::size_t, std::size_t> known_names_;  // NUL position -> lowest checked start
-  std::unordered_map<std::uint32_t, std::uint32_t> type_index_;  // record offset -> index
-  std::vector<bool> resolved_;  // by type index: all members' types are known
+  OffsetIndex type_index_;                          // type record offset -> index
+  std::vector<TypeRecord> type_records_;            // by type index
+  std::vector<std::uint32_t> member_offsets_;       // record of each member, until laid out
+  std::map<std::size_t, std::size_t> covered_;      // member records decoded: begin -> end
+  std::vector<Run> runs_;                           // CoverMembers' result
+  bool members_out_of_order_ = false;
 };
 
 }  // namespace
@@ -407,36 +558,7 @@ class RdefParser {
 bool ParseRdef(const unsigned char* rdef, std::size_t size, ParsedRdef* parsed, std::string* reason,
                const RdefLimits& limits) {
   *parsed = ParsedRdef{};
-  parsed->bytes = rdef;
-  parsed->size = size;
   return RdefParser(ByteView(rdef, size), parsed, reason, limits).Parse();
-}
-
-// Reads the record again, through a view that checks each read: the parser
-// checked every field of it, and the view makes a mistake loud.
-VariableFields ReadVariableFields(const ParsedRdef& parsed, const ParsedVariable& variable) {
-  namespace record = layout::variable;
-  const ByteView rdef(parsed.bytes, parsed.size);
-  const std::size_t at = variable.record;
-  VariableFields fields{};
-  const std::uint32_t name = rdef.U32(at, record::kName);
-  fields.name = reinterpret_cast<const char*>(rdef.At(name, 1));
-  fields.start_offset = rdef.U32(at, record::kStartOffset);
-  fields.size = rdef.U32(at, record::kSize);
-  fields.flags = rdef.U32(at, record::kFlags);
-  const std::uint32_t default_offset = rdef.U32(at, record::kDefaultValueOffset);
-  fields.default_value = default_offset == 0 ? nullptr : rdef.At(default_offset, fields.size);
-  if (parsed.sm5_variables) {
-    fields.start_texture = rdef.U32(at, record::kStartTexture);
-    fields.texture_size = rdef.U32(at, record::kTextureSize);
-    fields.start_sampler = rdef.U32(at, record::kStartSampler);
-    fields.sampler_size = rdef.U32(at, record::kSamplerSize);
-  } else {
-    // Shader model 4 records have no such fields; report "none" as for SM5.
-    fields.start_texture = kNoResource;
-    fields.start_sampler = kNoResource;
-  }
-  return fields;
 }
 
 }  // namespace shader_reflection

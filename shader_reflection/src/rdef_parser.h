@@ -11,28 +11,21 @@
 
 namespace shader_reflection {
 
-// What a crafted file may make the parser build, and so how much work it
-// may cause. Real compilers stay far below: a buffer holds at most 4,096
-// registers, so at most 16,384 scalars; a stage binds at most a few hundred
-// resources; names are identifiers of a few dozen characters.
+// What a crafted file may make the parser build beyond what its bytes
+// hold. Everything else is bounded by the bytes themselves: each byte of
+// a name is checked once, each type and member record is decoded once
+// however many records refer to it, and the variables of all buffers must
+// fit in the chunk side by side. Real compilers stay far below these: a
+// stage binds at most a few hundred resources.
 struct RdefLimits {
   std::uint32_t max_buffers = 65536;
   std::uint32_t max_bindings = 65536;
-  std::uint32_t max_name_length = 1024;  // bytes, without the NUL
-  std::uint32_t max_variables_per_buffer = 16384;
-  std::uint32_t max_variables = 262144;
-  std::uint32_t max_types = 65536;
-  std::uint32_t max_members = 262144;
-  std::uint32_t max_struct_depth = 64;
 };
 
 // rdef must stay alive and unchanged while *parsed is used: names point
 // into it.
 [[nodiscard]] bool ParseRdef(const unsigned char* rdef, std::size_t size, ParsedRdef* parsed,
                              std::string* reason, const RdefLimits& limits = RdefLimits{});
-
-// The fields of a variable that ParseRdef accepted.
-VariableFields ReadVariableFields(const ParsedRdef& parsed, const ParsedVariable& variable);
 
 }  // namespace shader_reflection
 

@@ -1,5 +1,7 @@
 // The reflection objects: a thin layer of queries over a verified ParsedRdef.
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "dxbc_container.h"
@@ -17,68 +19,125 @@ bool operator==(const GUID& a, const GUID& b) {
 
 namespace {
 
-class Reflection;
+class BufferObject;
 
 // A type as seen from one place: a variable's own type (Offset 0) or a
-// struct member's type (Offset = the member's offset). type_ null is the
-// placeholder.
+// struct member's type (Offset = the member's offset). One object stands
+// for each type record at each offset it is seen at, however many
+// variables and members share it. type_ null is the placeholder, which is
+// its own member type.
 class TypeObject final : public ID3D11ShaderReflectionType {
  public:
-  TypeObject(const Reflection* owner, const ParsedType* type, UINT offset)
-      : owner_(owner), type_(type), offset_(offset) {}
+  void Set(const ParsedType* type, UINT offset, const ParsedMember* members,
+           TypeObject* const* member_types, TypeObject* placeholder) {
+    type_ = type;
+    offset_ = offset;
+    members_ = members;
+    member_types_ = member_types;
+    placeholder_ = placeholder;
+  }
 
-  HRESULT GetDesc(D3D11_SHADER_TYPE_DESC* desc) override;
-  ID3D11ShaderReflectionType* GetMemberTypeByIndex(UINT index) override;
-  LPCSTR GetMemberTypeName(UINT index) override;
+  HRESULT GetDesc(D3D11_SHADER_TYPE_DESC* desc) override {
+    if (type_ == nullptr || desc == nullptr) return E_FAIL;
+    desc->Class = static_cast<D3D_SHADER_VARIABLE_CLASS>(type_->variable_class);
+    desc->Type = static_cast<D3D_SHADER_VARIABLE_TYPE>(type_->base_type);
+    desc->Rows = type_->rows;
+    desc->Columns = type_->columns;
+    desc->Elements = type_->elements;
+    desc->Members = type_->member_count;
+    desc->Offset = offset_;
+    desc->Name = type_->name;
+    return S_OK;
+  }
+
+  ID3D11ShaderReflectionType* GetMemberTypeByIndex(UINT index) override {
+    if (type_ == nullptr || index >= type_->member_count) return placeholder_;
+    return member_types_[index];
+  }
+
+  LPCSTR GetMemberTypeName(UINT index) override {
+    if (type_ == nullptr) return "$Invalid";
+    if (index >= type_->member_count) return nullptr;
+    return members_[index].name;
+  }
 
  private:
-  const Reflection* owner_;
-  const ParsedType* type_;
-  UINT offset_;
+  const ParsedType* type_ = nullptr;
+  UINT offset_ = 0;
+  const ParsedMember* members_ = nullptr;      // this type's, in order
+  TypeObject* const* member_types_ = nullptr;  // this type's, in order
+  TypeObject* placeholder_ = this;
 };
 
-// One per variable, so it holds nothing but its owner: its parsed record is
-// the one at its own position (a buffer may hold 16,384 variables).
 class VariableObject final : public ID3D11ShaderReflectionVariable {
  public:
-  explicit VariableObject(const Reflection* owner) : owner_(owner) {}
+  VariableObject() = default;
+  VariableObject(const ParsedVariable* variable, TypeObject* type, BufferObject* buffer)
+      : variable_(variable), type_(type), buffer_(buffer) {}
 
-  HRESULT GetDesc(D3D11_SHADER_VARIABLE_DESC* desc) override;
-  ID3D11ShaderReflectionType* GetType() override;
+  // The placeholder has no record.
+  HRESULT GetDesc(D3D11_SHADER_VARIABLE_DESC* desc) override {
+    if (variable_ == nullptr || desc == nullptr) return E_FAIL;
+    desc->Name = variable_->name;
+    desc->StartOffset = variable_->start_offset;
+    desc->Size = variable_->size;
+    desc->uFlags = variable_->flags;
+    desc->DefaultValue = variable_->default_value;
+    desc->StartTexture = variable_->start_texture;
+    desc->TextureSize = variable_->texture_size;
+    desc->StartSampler = variable_->start_sampler;
+    desc->SamplerSize = variable_->sampler_size;
+    return S_OK;
+  }
+
+  ID3D11ShaderReflectionType* GetType() override { return type_; }
   ID3D11ShaderReflectionConstantBuffer* GetBuffer() override;
 
  private:
-  const ParsedVariable& parsed() const;
-
-  const Reflection* owner_;
-};
-
-// What out-of-range variable lookups return.
-class PlaceholderVariable final : public ID3D11ShaderReflectionVariable {
- public:
-  explicit PlaceholderVariable(const Reflection* owner) : owner_(owner) {}
-
-  HRESULT GetDesc(D3D11_SHADER_VARIABLE_DESC*) override { return E_FAIL; }
-  ID3D11ShaderReflectionType* GetType() override;
-  ID3D11ShaderReflectionConstantBuffer* GetBuffer() override;
-
- private:
-  const Reflection* owner_;
+  const ParsedVariable* variable_ = nullptr;
+  TypeObject* type_ = nullptr;
+  BufferObject* buffer_ = nullptr;
 };
 
 class BufferObject final : public ID3D11ShaderReflectionConstantBuffer {
  public:
-  BufferObject(const Reflection* owner, const ParsedBuffer* buffer)
-      : owner_(owner), buffer_(buffer) {}
+  BufferObject(const ParsedBuffer* buffer, VariableObject* variables,
+               VariableObject* placeholder_variable)
+      : buffer_(buffer), variables_(variables), placeholder_variable_(placeholder_variable) {}
 
-  HRESULT GetDesc(D3D11_SHADER_BUFFER_DESC* desc) override;
-  ID3D11ShaderReflectionVariable* GetVariableByIndex(UINT index) override;
-  ID3D11ShaderReflectionVariable* GetVariableByName(LPCSTR name) override;
+  // The placeholder has no record.
+  HRESULT GetDesc(D3D11_SHADER_BUFFER_DESC* desc) override {
+    if (buffer_ == nullptr || desc == nullptr) return E_FAIL;
+    desc->Name = buffer_->name;
+    desc->Type = static_cast<D3D_CBUFFER_TYPE>(buffer_->type);
+    desc->Variables = buffer_->variable_count;
+    desc->Size = buffer_->size;
+    desc->uFlags = buffer_->flags;
+    return S_OK;
+  }
+
+  ID3D11ShaderReflectionVariable* GetVariableByIndex(UINT index) override {
+    if (buffer_ == nullptr || index >= buffer_->variable_count) return placeholder_variable_;
+    return &variables_[index];
+  }
+
+  ID3D11ShaderReflectionVariable* GetVariableByName(LPCSTR name) override {
+    if (buffer_ == nullptr || name == nullptr) return placeholder_variable_;
+    for (UINT i = 0; i < buffer_->variable_count; ++i) {
+      D3D11_SHADER_VARIABLE_DESC desc{};
+      if (SUCCEEDED(variables_[i].GetDesc(&desc)) && std::strcmp(desc.Name, name) == 0)
+        return &variables_[i];
+    }
+    return placeholder_variable_;
+  }
 
  private:
-  const Reflection* owner_;
   const ParsedBuffer* buffer_;
+  VariableObject* variables_;  // this buffer's, in order
+  VariableObject* placeholder_variable_;
 };
+
+ID3D11ShaderReflectionConstantBuffer* VariableObject::GetBuffer() { return buffer_; }
 
 class Reflection final : public ID3D11ShaderReflection {
  public:
@@ -88,13 +147,13 @@ class Reflection final : public ID3D11ShaderReflection {
       : rdef_(chunks.rdef),
         rdef_size_(chunks.rdef_size),
         program_version_(chunks.program_version),
-        placeholder_buffer_(this, nullptr),
-        placeholder_variable_(this),
-        placeholder_type_(this, nullptr, 0) {}
+        placeholder_buffer_(nullptr, nullptr, &placeholder_variable_),
+        placeholder_variable_(nullptr, &placeholder_type_, &placeholder_buffer_) {}
 
   bool Build(std::string* reason) {
     if (rdef_ != nullptr && !ParseRdef(rdef_, rdef_size_, &parsed_, reason)) return false;
-    MakeObjects();
+    MakeTypes();
+    MakeBuffersAndVariables();
     return true;
   }
 
@@ -126,30 +185,55 @@ class Reflection final : public ID3D11ShaderReflection {
     return &placeholder_buffer_;
   }
 
-  const ParsedRdef& parsed() const { return parsed_; }
-  BufferObject* buffer(UINT index) const { return &buffers_[index]; }
-  VariableObject* variable(UINT index) const { return &variables_[index]; }
-  TypeObject* own_type(UINT index) const { return &own_types_[index]; }
-  TypeObject* member_type(UINT index) const { return &member_types_[index]; }
-  BufferObject* placeholder_buffer() const { return &placeholder_buffer_; }
-  ID3D11ShaderReflectionVariable* placeholder_variable() const { return &placeholder_variable_; }
-  const ParsedVariable& parsed_variable(const VariableObject* object) const {
-    return parsed_.variables[static_cast<std::size_t>(object - variables_.data())];
-  }
-  TypeObject* placeholder_type() const { return &placeholder_type_; }
-
  private:
   ~Reflection() = default;
 
-  void MakeObjects() {
+  // One object per type record at offset 0 (index = type index), then one
+  // per other (type, offset) a member is seen at.
+  void MakeTypes() {
+    const std::vector<ParsedType>& types = parsed_.types;
+    const std::vector<ParsedMember>& members = parsed_.members;
+    std::vector<std::size_t> member_object(members.size());
+    std::unordered_map<std::uint64_t, std::size_t> object_at;  // type << 32 | offset
+    std::size_t objects = types.size();
+    for (std::size_t m = 0; m < members.size(); ++m) {
+      if (members[m].offset == 0) {
+        member_object[m] = members[m].type;
+        continue;
+      }
+      const std::uint64_t key = std::uint64_t{members[m].type} << 32 | members[m].offset;
+      member_object[m] = object_at.emplace(key, objects).first->second;
+      if (member_object[m] == objects) ++objects;
+    }
+    type_objects_ = std::vector<TypeObject>(objects);
+    member_types_.resize(members.size());
+    for (std::size_t m = 0; m < members.size(); ++m) {
+      TypeObject* object = &type_objects_[member_object[m]];
+      member_types_[m] = object;
+      if (member_object[m] >= types.size()) SetType(object, members[m].type, members[m].offset);
+    }
+    for (std::size_t t = 0; t < types.size(); ++t)
+      SetType(&type_objects_[t], static_cast<std::uint32_t>(t), 0);
+  }
+
+  void SetType(TypeObject* object, std::uint32_t type, UINT offset) {
+    const ParsedType& parsed = parsed_.types[type];
+    const std::size_t first = parsed.member_count == 0 ? 0 : parsed.first_member;
+    object->Set(&parsed, offset, parsed_.members.data() + first, member_types_.data() + first,
+                &placeholder_type_);
+  }
+
+  void MakeBuffersAndVariables() {
+    variables_.resize(parsed_.variables.size());  // filled once their buffers exist
     buffers_.reserve(parsed_.buffers.size());
-    for (const ParsedBuffer& b : parsed_.buffers) buffers_.emplace_back(this, &b);
-    variables_.assign(parsed_.variables.size(), VariableObject(this));
-    own_types_.reserve(parsed_.types.size());
-    for (const ParsedType& t : parsed_.types) own_types_.emplace_back(this, &t, 0);
-    member_types_.reserve(parsed_.members.size());
-    for (const ParsedMember& m : parsed_.members)
-      member_types_.emplace_back(this, &parsed_.types[m.type], m.offset);
+    for (const ParsedBuffer& buffer : parsed_.buffers)
+      buffers_.emplace_back(&buffer, variables_.data() + buffer.first_variable,
+                            &placeholder_variable_);
+    for (std::size_t v = 0; v < variables_.size(); ++v) {
+      const ParsedVariable& variable = parsed_.variables[v];
+      variables_[v] =
+          VariableObject(&variable, &type_objects_[variable.type], &buffers_[variable.buffer]);
+    }
   }
 
   const unsigned char* rdef_;  // the caller's bytes; names point into them
@@ -157,93 +241,14 @@ class Reflection final : public ID3D11ShaderReflection {
   UINT program_version_;
   ParsedRdef parsed_;
   UINT references_ = 1;
-  // Queries hand out non-const pointers to objects that never change.
-  mutable std::vector<BufferObject> buffers_;
-  mutable std::vector<VariableObject> variables_;
-  mutable std::vector<TypeObject> own_types_;     // by type index: a variable's type, Offset 0
-  mutable std::vector<TypeObject> member_types_;  // by member index
-  mutable BufferObject placeholder_buffer_;
-  mutable PlaceholderVariable placeholder_variable_;
-  mutable TypeObject placeholder_type_;
+  std::vector<TypeObject> type_objects_;
+  std::vector<TypeObject*> member_types_;  // by member index
+  std::vector<BufferObject> buffers_;
+  std::vector<VariableObject> variables_;
+  TypeObject placeholder_type_;
+  BufferObject placeholder_buffer_;
+  VariableObject placeholder_variable_;
 };
-
-HRESULT TypeObject::GetDesc(D3D11_SHADER_TYPE_DESC* desc) {
-  if (type_ == nullptr || desc == nullptr) return E_FAIL;
-  desc->Class = static_cast<D3D_SHADER_VARIABLE_CLASS>(type_->variable_class);
-  desc->Type = static_cast<D3D_SHADER_VARIABLE_TYPE>(type_->base_type);
-  desc->Rows = type_->rows;
-  desc->Columns = type_->columns;
-  desc->Elements = type_->elements;
-  desc->Members = type_->member_count;
-  desc->Offset = offset_;
-  desc->Name = type_->name;
-  return S_OK;
-}
-
-ID3D11ShaderReflectionType* TypeObject::GetMemberTypeByIndex(UINT index) {
-  if (type_ == nullptr || index >= type_->member_count) return owner_->placeholder_type();
-  return owner_->member_type(type_->first_member + index);
-}
-
-LPCSTR TypeObject::GetMemberTypeName(UINT index) {
-  if (type_ == nullptr) return "$Invalid";
-  if (index >= type_->member_count) return nullptr;
-  return owner_->parsed().members[type_->first_member + index].name;
-}
-
-const ParsedVariable& VariableObject::parsed() const { return owner_->parsed_variable(this); }
-
-HRESULT VariableObject::GetDesc(D3D11_SHADER_VARIABLE_DESC* desc) {
-  if (desc == nullptr) return E_FAIL;
-  const VariableFields fields = ReadVariableFields(owner_->parsed(), parsed());
-  desc->Name = fields.name;
-  desc->StartOffset = fields.start_offset;
-  desc->Size = fields.size;
-  desc->uFlags = fields.flags;
-  desc->DefaultValue = fields.default_value;
-  desc->StartTexture = fields.start_texture;
-  desc->TextureSize = fields.texture_size;
-  desc->StartSampler = fields.start_sampler;
-  desc->SamplerSize = fields.sampler_size;
-  return S_OK;
-}
-
-ID3D11ShaderReflectionType* VariableObject::GetType() { return owner_->own_type(parsed().type); }
-
-ID3D11ShaderReflectionConstantBuffer* VariableObject::GetBuffer() {
-  return owner_->buffer(parsed().buffer);
-}
-
-ID3D11ShaderReflectionType* PlaceholderVariable::GetType() { return owner_->placeholder_type(); }
-
-ID3D11ShaderReflectionConstantBuffer* PlaceholderVariable::GetBuffer() {
-  return owner_->placeholder_buffer();
-}
-
-HRESULT BufferObject::GetDesc(D3D11_SHADER_BUFFER_DESC* desc) {
-  if (buffer_ == nullptr || desc == nullptr) return E_FAIL;
-  desc->Name = buffer_->name;
-  desc->Type = static_cast<D3D_CBUFFER_TYPE>(buffer_->type);
-  desc->Variables = buffer_->variable_count;
-  desc->Size = buffer_->size;
-  desc->uFlags = buffer_->flags;
-  return S_OK;
-}
-
-ID3D11ShaderReflectionVariable* BufferObject::GetVariableByIndex(UINT index) {
-  if (buffer_ == nullptr || index >= buffer_->variable_count) return owner_->placeholder_variable();
-  return owner_->variable(buffer_->first_variable + index);
-}
-
-ID3D11ShaderReflectionVariable* BufferObject::GetVariableByName(LPCSTR name) {
-  if (buffer_ == nullptr || name == nullptr) return owner_->placeholder_variable();
-  for (UINT i = 0; i < buffer_->variable_count; ++i) {
-    const ParsedVariable& variable = owner_->parsed().variables[buffer_->first_variable + i];
-    if (std::strcmp(ReadVariableFields(owner_->parsed(), variable).name, name) == 0)
-      return owner_->variable(buffer_->first_variable + i);
-  }
-  return owner_->placeholder_variable();
-}
 
 }  // namespace
 
