@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 #include "uniform_table_format.h"
 
@@ -65,53 +67,87 @@ std::string Printable(const char* name, bool (*keep)(unsigned char)) {
   return text;
 }
 
-// Entries are formatted by hand into one buffer and written in large
+// Entries are formatted by hand into one block and written in large
 // pieces: a buffer may hold 16,384 variables, and one formatted print per
 // entry cost more than the rest of the run together.
 class EntryWriter {
  public:
-  explicit EntryWriter(std::FILE* out) : out_(out) { text_.reserve(kFlushSize + 512); }
+  explicit EntryWriter(std::FILE* out) : out_(out), text_(new char[kCapacity]) {}
 
-  void Append(const char* text) { text_ += text; }
+  void Append(const char* text) { Put(text, std::strlen(text)); }
 
   void AppendEntry(const char* name, const char* kind, shader_reflection::UINT offset,
                    shader_reflection::UINT size) {
     using namespace uniform_table_format;
-    AppendLiteral(kEntryOpen);
-    text_ += name;
-    AppendLiteral(kEntryKind);
-    text_ += kind;
-    AppendLiteral(kEntrySeparator);
-    AppendSigned(offset);
-    AppendLiteral(kEntrySeparator);
-    AppendSigned(size);
-    AppendLiteral(kEntryClose);
-    if (text_.size() >= kFlushSize) Flush();
+    const std::size_t name_length = std::strlen(name);
+    if (name_length > kCapacity - kEntryRoom) {  // a name longer than the block: piece by piece
+      Append(kEntryOpen);
+      Put(name, name_length);
+      Append(kEntryKind);
+      Append(kind);
+      AppendNumbers(offset, size);
+      return;
+    }
+    if (name_length + kEntryRoom > kCapacity - used_) Flush();
+    char* at = text_.get() + used_;
+    at = Copy(at, kEntryOpen);
+    std::memcpy(at, name, name_length);
+    at += name_length;
+    at = Copy(at, kEntryKind);
+    at = kind == kBool ? Copy(at, kBool) : Copy(at, kFloat);
+    used_ = static_cast<std::size_t>(at - text_.get());
+    AppendNumbers(offset, size);
   }
 
   void Flush() {
-    if (!text_.empty()) std::fwrite(text_.data(), 1, text_.size(), out_);
-    text_.clear();
+    if (used_ != 0) std::fwrite(text_.get(), 1, used_, out_);
+    used_ = 0;
   }
 
  private:
-  static constexpr std::size_t kFlushSize = 64 * 1024;
+  static constexpr std::size_t kCapacity = 64 * 1024;
+  // What an entry needs besides its name: the pieces and two numbers of at
+  // most 11 characters.
+  static constexpr std::size_t kEntryRoom =
+      sizeof uniform_table_format::kEntryOpen + sizeof uniform_table_format::kEntryKind +
+      sizeof uniform_table_format::kFloat + 2 * sizeof uniform_table_format::kEntrySeparator +
+      2 * 11 + sizeof uniform_table_format::kEntryClose;
+  static_assert(sizeof uniform_table_format::kBool <= sizeof uniform_table_format::kFloat,
+                "kEntryRoom counts the longer kind");
 
   template <std::size_t N>
-  void AppendLiteral(const char (&text)[N]) {
-    text_.append(text, N - 1);
+  static char* Copy(char* at, const char (&text)[N]) {
+    std::memcpy(at, text, N - 1);
+    return at + N - 1;
   }
 
-  // As "%d" prints the 32-bit value: signed decimal.
-  void AppendSigned(shader_reflection::UINT value) {
-    char digits[16];
-    const auto end =
-        std::to_chars(digits, digits + sizeof digits, static_cast<std::int32_t>(value)).ptr;
-    text_.append(digits, end);
+  void Put(const char* text, std::size_t length) {
+    if (length > kCapacity - used_) Flush();
+    if (length > kCapacity) {
+      std::fwrite(text, 1, length, out_);
+      return;
+    }
+    std::memcpy(text_.get() + used_, text, length);
+    used_ += length;
+  }
+
+  // Both numbers as "%d" prints the 32-bit value: signed decimal.
+  void AppendNumbers(shader_reflection::UINT offset, shader_reflection::UINT size) {
+    using namespace uniform_table_format;
+    if (kEntryRoom > kCapacity - used_) Flush();
+    char* at = text_.get() + used_;
+    char* const end = text_.get() + kCapacity;
+    at = Copy(at, kEntrySeparator);
+    at = std::to_chars(at, end, static_cast<std::int32_t>(offset)).ptr;
+    at = Copy(at, kEntrySeparator);
+    at = std::to_chars(at, end, static_cast<std::int32_t>(size)).ptr;
+    at = Copy(at, kEntryClose);
+    used_ = static_cast<std::size_t>(at - text_.get());
   }
 
   std::FILE* out_;
-  std::string text_;
+  std::unique_ptr<char[]> text_;
+  std::size_t used_ = 0;
 };
 
 // The flush, the stream's error state and the result of closing all count:

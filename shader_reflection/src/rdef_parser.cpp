@@ -8,6 +8,7 @@
 #include "byte_view.h"
 #include "dxbc_layout.h"
 #include "failure_reason.h"
+#include "prefault.h"
 
 namespace shader_reflection {
 namespace {
@@ -250,6 +251,8 @@ class RdefParser {
                   count, limits_.max_buffers);
     parsed_->buffers.reserve(count);
     parsed_->variables.reserve(DeclaredVariableCount(offset, count));
+    PrefaultForWriting(parsed_->variables.data(),
+                       parsed_->variables.capacity() * sizeof(ParsedVariable));
     for (std::uint32_t i = 0; i < count; ++i) {
       if (!ParseBuffer(i, offset + i * layout::buffer::kRecordSize)) return false;
     }

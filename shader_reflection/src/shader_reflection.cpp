@@ -7,6 +7,7 @@
 #include "dxbc_container.h"
 #include "failure_reason.h"
 #include "parsed_rdef.h"
+#include "prefault.h"
 #include "rdef_parser.h"
 #include "shader_reflection/d3d11_shader_reflection.h"
 
@@ -224,6 +225,8 @@ class Reflection final : public ID3D11ShaderReflection {
   }
 
   void MakeBuffersAndVariables() {
+    variables_.reserve(parsed_.variables.size());
+    PrefaultForWriting(variables_.data(), variables_.capacity() * sizeof(VariableObject));
     variables_.resize(parsed_.variables.size());  // filled once their buffers exist
     buffers_.reserve(parsed_.buffers.size());
     for (const ParsedBuffer& buffer : parsed_.buffers)
