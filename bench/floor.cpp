@@ -3,12 +3,32 @@
 // checksum over it (no reader that verifies the file can do less), and
 // writes `output_bytes` bytes to a new file, the size of the tool's header.
 //   floor <input> <output> <output_bytes> [checksum]
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "dxbc_checksum.h"
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+// The tool's loader maps a large input block in one call instead of a page
+// fault at a time; the floor does no worse.
+void PrefaultLikeTheTool(unsigned char* block, std::size_t size) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  constexpr std::uintptr_t kPage = 4096;
+  if (size < 256 * 1024) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(block) & ~(kPage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(block) + size + kPage - 1) & ~(kPage - 1);
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+  (void)block;
+  (void)size;
+#endif
+}
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
@@ -21,16 +41,18 @@ int main(int argc, char** argv) {
   if (std::fseek(in, 0, SEEK_END) != 0) return 1;
   const long size = std::ftell(in);
   if (size < 0 || std::fseek(in, 0, SEEK_SET) != 0) return 1;
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-  if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size()) return 1;
+  const auto length = static_cast<std::size_t>(size);
+  std::unique_ptr<unsigned char[]> bytes(new unsigned char[length]);  // not cleared first
+  PrefaultLikeTheTool(bytes.get(), length);
+  if (std::fread(bytes.get(), 1, length, in) != length) return 1;
   std::fclose(in);
 
   int status = 0;
-  if (argc == 5 && bytes.size() >= 20) {
+  if (argc == 5 && length >= 20) {
     const shader_reflection::DxbcChecksum sum =
-        shader_reflection::ComputeDxbcChecksum(bytes.data(), bytes.size());
+        shader_reflection::ComputeDxbcChecksum(bytes.get(), length);
     // Compared, so the work cannot be left out.
-    if (std::memcmp(sum.data(), bytes.data() + 4, 16) != 0) status = 3;
+    if (std::memcmp(sum.data(), bytes.get() + 4, 16) != 0) status = 3;
   }
 
   std::FILE* out = std::fopen(argv[2], "wb");

@@ -98,6 +98,32 @@ void VerifyRepeatedly(benchmark::State& state, const std::vector<unsigned char>&
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * shader.size()));
 }
 
+// A valid shader as heavy in structs as a compiler writes them, of about
+// the largest shader's size: 64 struct variables of 760 float members each,
+// every struct its own type. The crafted struct files below are compared
+// with it as well as with the largest shader.
+std::vector<unsigned char> ValidStructsOfTheLargestSize() {
+  dxbc_builder::ShaderPlan plan;
+  plan.seal_checksum = false;
+  dxbc_builder::BufferPlan buffer;
+  buffer.name = "Structs";
+  for (unsigned v = 0; v < 64; ++v) {
+    std::vector<dxbc_builder::MemberPlan> members;
+    for (unsigned m = 0; m < 760; ++m)
+      members.push_back({"m" + std::to_string(m), dxbc_builder::Float(), 4 * m});
+    buffer.variables.push_back(dxbc_builder::Variable(
+        "s" + std::to_string(v), 0, 4 * 760,
+        dxbc_builder::Struct(std::move(members), "S" + std::to_string(v))));
+  }
+  plan.buffers = {buffer};
+  return dxbc_builder::Build(plan).bytes;
+}
+
+void BM_VerifyValidStructs(benchmark::State& state) {
+  VerifyRepeatedly(state, ValidStructsOfTheLargestSize());
+}
+BENCHMARK(BM_VerifyValidStructs)->Unit(benchmark::kMicrosecond);
+
 void BM_VerifyBindingsIntoSuffixesOfAName(benchmark::State& state) {
   VerifyRepeatedly(
       state, BindingsIntoOneNameOfTheLargestSize(static_cast<std::size_t>(state.range(0)), 1));

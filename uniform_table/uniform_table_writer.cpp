@@ -46,8 +46,23 @@ Slot ReadSlot(shader_reflection::ID3D11ShaderReflectionConstantBuffer* constant_
   return *kind == nullptr ? Slot::kUnknownKind : Slot::kEntry;
 }
 
-bool FitsStringLiteral(unsigned char c) { return c >= 0x20 && c <= 0x7e && c != '"' && c != '\\'; }
+constexpr bool FitsStringLiteral(unsigned char c) {
+  return c >= 0x20 && c <= 0x7e && c != '"' && c != '\\';
+}
 bool IsPrintable(unsigned char c) { return c >= 0x20 && c <= 0x7e; }
+
+// The bytes a name may hold that need no second look: those a string
+// literal holds as they are, but '?', which may begin a trigraph. One
+// lookup per byte, since every name of the buffer is checked before the
+// header is written.
+struct PlainBytes {
+  bool plain[256];
+  constexpr PlainBytes() : plain() {
+    for (int c = 0; c < 256; ++c)
+      plain[c] = FitsStringLiteral(static_cast<unsigned char>(c)) && c != '?';
+  }
+};
+constexpr PlainBytes kPlainBytes{};
 
 // The name as a reader can see it: bytes that cannot stand as they are
 // (`keep` says which can) shown as \xNN, so no name can put a line end or
@@ -208,10 +223,11 @@ bool NamesFitStringLiterals(
     const char* name = variable_desc.Name;
     for (const char* p = name; *p != '\0'; ++p) {
       const auto c = static_cast<unsigned char>(*p);
+      if (kPlainBytes.plain[c]) continue;
       // "??" could begin a trigraph, which a compiler reading the header as
       // C++14 or earlier would turn into another character ("??/" into \).
       const bool trigraph = c == '?' && p[1] == '?';
-      if (FitsStringLiteral(c) && !trigraph) continue;
+      if (c == '?' && !trigraph) continue;
       char where[96];
       std::snprintf(where, sizeof where, "the name of variable %u, '", i);
       char what[48];

@@ -33,18 +33,30 @@ class ByteView {
     return offset <= size_ && count <= (size_ - offset) / record_size;
   }
 
-  // The field of the record that starts at `record`, little-endian.
+  // The field of the record that starts at `record`, little-endian. Each
+  // width is assembled from its bytes by shifts of fixed size, which
+  // compilers turn into one load on little-endian hosts.
   std::uint32_t U32(std::size_t record, layout::Field field) const {
     assert(field.width == 4);
-    return static_cast<std::uint32_t>(Unsigned(record, field));
+    const unsigned char* at = FieldAt(record, field);
+    if (at == nullptr) return 0;
+    unsigned char b[4];
+    std::memcpy(b, at, 4);
+    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
   }
   std::uint16_t U16(std::size_t record, layout::Field field) const {
     assert(field.width == 2);
-    return static_cast<std::uint16_t>(Unsigned(record, field));
+    const unsigned char* at = FieldAt(record, field);
+    if (at == nullptr) return 0;
+    unsigned char b[2];
+    std::memcpy(b, at, 2);
+    return static_cast<std::uint16_t>(b[0] | b[1] << 8);
   }
   std::uint8_t U8(std::size_t record, layout::Field field) const {
     assert(field.width == 1);
-    return static_cast<std::uint8_t>(Unsigned(record, field));
+    const unsigned char* at = FieldAt(record, field);
+    return at == nullptr ? 0 : *at;
   }
 
   // The bytes [offset, offset + length), which must be inside.
@@ -61,16 +73,11 @@ class ByteView {
   }
 
  private:
-  std::uint64_t Unsigned(std::size_t record, layout::Field field) const {
-    const bool inside = record <= size_ && Fits(record, field.offset + field.width) &&
-                        field.width <= sizeof(std::uint64_t);
+  // The field's first byte, or null (after an assert) when it is not inside.
+  const unsigned char* FieldAt(std::size_t record, layout::Field field) const {
+    const bool inside = record <= size_ && Fits(record, field.offset + field.width);
     assert(inside && "a read the parser did not check");
-    if (!inside) return 0;
-    unsigned char bytes[sizeof(std::uint64_t)] = {};
-    std::memcpy(bytes, data_ + record + field.offset, field.width);
-    std::uint64_t value = 0;
-    for (std::size_t i = field.width; i > 0; --i) value = value << 8 | bytes[i - 1];
-    return value;
+    return inside ? data_ + record + field.offset : nullptr;
   }
 
   const unsigned char* data_ = nullptr;

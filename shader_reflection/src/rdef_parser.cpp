@@ -8,6 +8,7 @@
 #include "byte_view.h"
 #include "dxbc_layout.h"
 #include "failure_reason.h"
+#include "flat_index.h"
 #include "prefault.h"
 
 namespace shader_reflection {
@@ -41,50 +42,6 @@ struct Where {
     if (parent != nullptr) text += " of " + parent->Describe();
     return text;
   }
-};
-
-// Record offset -> index, in open addressing: one block, no allocation per
-// entry, since a crafted file may hold a type record every 28 bytes.
-class OffsetIndex {
- public:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
-
-  std::uint32_t Find(std::uint32_t offset) const {
-    if (slots_.empty()) return kNone;
-    for (std::size_t i = Home(offset);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i].index == kNone || slots_[i].offset == offset) return slots_[i].index;
-    }
-  }
-
-  // `offset` must not be in the index yet.
-  void Insert(std::uint32_t offset, std::uint32_t index) {
-    if (2 * (used_ + 1) > slots_.size()) Grow();
-    std::size_t i = Home(offset);
-    while (slots_[i].index != kNone) i = (i + 1) & (slots_.size() - 1);
-    slots_[i] = Slot{offset, index};
-    ++used_;
-  }
-
- private:
-  struct Slot {
-    std::uint32_t offset;
-    std::uint32_t index;
-  };
-
-  std::size_t Home(std::uint32_t offset) const {
-    return static_cast<std::size_t>((offset * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
-  }
-
-  void Grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{0, kNone});
-    used_ = 0;
-    for (const Slot& slot : old)
-      if (slot.index != kNone) Insert(slot.offset, slot.index);
-  }
-
-  std::vector<Slot> slots_;  // a power of two long, at most half full
-  std::size_t used_ = 0;
 };
 
 class RdefParser {
@@ -129,6 +86,7 @@ class RdefParser {
   // scanning only the bytes no earlier name has covered.
   [[nodiscard]] bool FindNameEnd(std::uint32_t offset, const Where& at, const char* what,
                                  std::size_t* nul) {
+    if (known_names_.empty() && FindShortNameEnd(offset, nul)) return true;
     const auto next = known_names_.lower_bound(offset);
     if (next != known_names_.end() && next->second <= offset) {
       *nul = next->first;
@@ -150,6 +108,21 @@ class RdefParser {
     next->second = offset;  // runs on into a name already checked
     *nul = next->first;
     return true;
+  }
+
+  // Most names are a few bytes long and no long name has been seen: their
+  // NUL is found within a few bytes, without a lookup or a call.
+  bool FindShortNameEnd(std::uint32_t offset, std::size_t* nul) const {
+    const std::size_t room = bytes_.size() - offset;
+    const std::size_t scan = room < kRememberedNameLength ? room : kRememberedNameLength;
+    const unsigned char* name = bytes_.At(offset, scan);
+    for (std::size_t i = 0; i < scan; ++i) {
+      if (name[i] == 0) {
+        *nul = offset + i;
+        return true;
+      }
+    }
+    return false;
   }
 
   [[nodiscard]] bool ParseHeader() {
@@ -334,17 +307,27 @@ class RdefParser {
   // once, however many variables and members refer to it; the types it
   // brings in are appended after it and read in turn, so nothing recurses.
   [[nodiscard]] bool FindType(std::uint32_t offset, const Where& at, std::uint32_t* index) {
-    *index = type_index_.Find(offset);
-    if (*index != OffsetIndex::kNone) return true;
-    if (!AddType(offset, at, index)) return false;
+    bool added = false;
+    if (!TypeAt(offset, at, index, &added)) return false;
+    if (!added) return true;
     for (std::size_t next = *index; next < parsed_->types.size(); ++next) {
       if (!AddMembersOf(static_cast<std::uint32_t>(next), at)) return false;
     }
     return true;
   }
 
-  // Reads the type record at `offset` and appends it; its members come later.
-  [[nodiscard]] bool AddType(std::uint32_t offset, const Where& at, std::uint32_t* index) {
+  // The index of the type record at `offset`, read and appended when it is
+  // new (`*added`); its members come later.
+  [[nodiscard]] bool TypeAt(std::uint32_t offset, const Where& at, std::uint32_t* index,
+                            bool* added) {
+    const auto next = static_cast<std::uint32_t>(parsed_->types.size());
+    *index = type_index_.FindOrInsert(offset, next);
+    *added = *index == next;
+    return !*added || AddType(offset, at);
+  }
+
+  // Reads the type record at `offset` and appends it.
+  [[nodiscard]] bool AddType(std::uint32_t offset, const Where& at) {
     if (!bytes_.Fits(offset, sizes_.type))
       return Fail(reason_, "%s: type record offset 0x%x is outside the RDEF chunk",
                   at.Describe().c_str(), offset);
@@ -361,9 +344,7 @@ class RdefParser {
         !bytes_.FitsArray(members, type.member_count, layout::member::kRecordSize))
       return Fail(reason_, "%s: %u struct members at offset 0x%x do not fit in the RDEF chunk",
                   at.Describe().c_str(), type.member_count, members);
-    *index = static_cast<std::uint32_t>(parsed_->types.size());
     parsed_->types.push_back(type);
-    type_index_.Insert(offset, *index);
     type_records_.push_back(TypeRecord{
         offset, members, static_cast<std::uint32_t>(parsed_->variables.size()), kNotFound});
     return true;
@@ -390,9 +371,8 @@ class RdefParser {
         member.name = ReadName(bytes_.U32(record, layout::member::kName), member_at, "name");
         if (member.name == nullptr) return false;
         const std::uint32_t type = bytes_.U32(record, layout::member::kTypeOffset);
-        member.type = type_index_.Find(type);
-        if (member.type == OffsetIndex::kNone && !AddType(type, member_at, &member.type))
-          return false;
+        bool added = false;
+        if (!TypeAt(type, member_at, &member.type, &added)) return false;
         if (!member_offsets_.empty() && record < member_offsets_.back())
           members_out_of_order_ = true;
         parsed_->members.push_back(member);
@@ -548,7 +528,7 @@ class RdefParser {
   RecordSizes sizes_{};
   bool sm5_variables_ = false;
   std::map<std::size_t, std::size_t> known_names_;  // NUL position -> lowest checked start
-  OffsetIndex type_index_;                          // type record offset -> index
+  RecordIndex type_index_;                          // type record offset -> index
   std::vector<TypeRecord> type_records_;            // by type index
   std::vector<std::uint32_t> member_offsets_;       // record of each member, until laid out
   std::map<std::size_t, std::size_t> covered_;      // member records decoded: begin -> end

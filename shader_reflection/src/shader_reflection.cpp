@@ -1,11 +1,11 @@
 // The reflection objects: a thin layer of queries over a verified ParsedRdef.
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "dxbc_container.h"
 #include "failure_reason.h"
+#include "flat_index.h"
 #include "parsed_rdef.h"
 #include "prefault.h"
 #include "rdef_parser.h"
@@ -72,9 +72,10 @@ class TypeObject final : public ID3D11ShaderReflectionType {
 
 class VariableObject final : public ID3D11ShaderReflectionVariable {
  public:
-  VariableObject() = default;
-  VariableObject(const ParsedVariable* variable, TypeObject* type, BufferObject* buffer)
-      : variable_(variable), type_(type), buffer_(buffer) {}
+  // Holds two pointers only: a buffer may hold 16,384 variables, and the
+  // tool reads them all twice. Its type comes through its buffer.
+  VariableObject(const ParsedVariable* variable, BufferObject* buffer)
+      : variable_(variable), buffer_(buffer) {}
 
   // The placeholder has no record.
   HRESULT GetDesc(D3D11_SHADER_VARIABLE_DESC* desc) override {
@@ -91,20 +92,29 @@ class VariableObject final : public ID3D11ShaderReflectionVariable {
     return S_OK;
   }
 
-  ID3D11ShaderReflectionType* GetType() override { return type_; }
+  ID3D11ShaderReflectionType* GetType() override;
   ID3D11ShaderReflectionConstantBuffer* GetBuffer() override;
 
  private:
-  const ParsedVariable* variable_ = nullptr;
-  TypeObject* type_ = nullptr;
-  BufferObject* buffer_ = nullptr;
+  const ParsedVariable* variable_;  // null for the placeholder
+  BufferObject* buffer_;
 };
 
 class BufferObject final : public ID3D11ShaderReflectionConstantBuffer {
  public:
-  BufferObject(const ParsedBuffer* buffer, VariableObject* variables,
-               VariableObject* placeholder_variable)
-      : buffer_(buffer), variables_(variables), placeholder_variable_(placeholder_variable) {}
+  BufferObject(const ParsedBuffer* buffer, VariableObject* placeholder_variable, TypeObject* types,
+               TypeObject* placeholder_type)
+      : buffer_(buffer),
+        placeholder_variable_(placeholder_variable),
+        types_(types),
+        placeholder_type_(placeholder_type) {}
+
+  // `all` is every buffer's variables, each buffer's after its first.
+  void SetVariables(VariableObject* all) { variables_ = all + buffer_->first_variable; }
+
+  // The object of a type record (its index), or the placeholder's.
+  TypeObject* Type(std::uint32_t index) const { return &types_[index]; }
+  TypeObject* PlaceholderType() const { return placeholder_type_; }
 
   // The placeholder has no record.
   HRESULT GetDesc(D3D11_SHADER_BUFFER_DESC* desc) override {
@@ -134,9 +144,15 @@ class BufferObject final : public ID3D11ShaderReflectionConstantBuffer {
 
  private:
   const ParsedBuffer* buffer_;
-  VariableObject* variables_;  // this buffer's, in order
+  VariableObject* variables_ = nullptr;  // this buffer's, in order
   VariableObject* placeholder_variable_;
+  TypeObject* types_;  // the shader's, by type index (offset 0)
+  TypeObject* placeholder_type_;
 };
+
+ID3D11ShaderReflectionType* VariableObject::GetType() {
+  return variable_ == nullptr ? buffer_->PlaceholderType() : buffer_->Type(variable_->type);
+}
 
 ID3D11ShaderReflectionConstantBuffer* VariableObject::GetBuffer() { return buffer_; }
 
@@ -148,8 +164,8 @@ class Reflection final : public ID3D11ShaderReflection {
       : rdef_(chunks.rdef),
         rdef_size_(chunks.rdef_size),
         program_version_(chunks.program_version),
-        placeholder_buffer_(nullptr, nullptr, &placeholder_variable_),
-        placeholder_variable_(nullptr, &placeholder_type_, &placeholder_buffer_) {}
+        placeholder_buffer_(nullptr, &placeholder_variable_, nullptr, &placeholder_type_),
+        placeholder_variable_(nullptr, &placeholder_buffer_) {}
 
   bool Build(std::string* reason) {
     if (rdef_ != nullptr && !ParseRdef(rdef_, rdef_size_, &parsed_, reason)) return false;
@@ -195,7 +211,7 @@ class Reflection final : public ID3D11ShaderReflection {
     const std::vector<ParsedType>& types = parsed_.types;
     const std::vector<ParsedMember>& members = parsed_.members;
     std::vector<std::size_t> member_object(members.size());
-    std::unordered_map<std::uint64_t, std::size_t> object_at;  // type << 32 | offset
+    FlatIndex<std::uint64_t> object_at;  // type << 32 | offset
     std::size_t objects = types.size();
     for (std::size_t m = 0; m < members.size(); ++m) {
       if (members[m].offset == 0) {
@@ -203,7 +219,7 @@ class Reflection final : public ID3D11ShaderReflection {
         continue;
       }
       const std::uint64_t key = std::uint64_t{members[m].type} << 32 | members[m].offset;
-      member_object[m] = object_at.emplace(key, objects).first->second;
+      member_object[m] = object_at.FindOrInsert(key, static_cast<std::uint32_t>(objects));
       if (member_object[m] == objects) ++objects;
     }
     type_objects_ = std::vector<TypeObject>(objects);
@@ -224,19 +240,18 @@ class Reflection final : public ID3D11ShaderReflection {
                 &placeholder_type_);
   }
 
+  // Buffers first, so each variable is made once, in place, pointing at
+  // its buffer; then each buffer is pointed at its variables.
   void MakeBuffersAndVariables() {
-    variables_.reserve(parsed_.variables.size());
-    PrefaultForWriting(variables_.data(), variables_.capacity() * sizeof(VariableObject));
-    variables_.resize(parsed_.variables.size());  // filled once their buffers exist
     buffers_.reserve(parsed_.buffers.size());
     for (const ParsedBuffer& buffer : parsed_.buffers)
-      buffers_.emplace_back(&buffer, variables_.data() + buffer.first_variable,
-                            &placeholder_variable_);
-    for (std::size_t v = 0; v < variables_.size(); ++v) {
-      const ParsedVariable& variable = parsed_.variables[v];
-      variables_[v] =
-          VariableObject(&variable, &type_objects_[variable.type], &buffers_[variable.buffer]);
-    }
+      buffers_.emplace_back(&buffer, &placeholder_variable_, type_objects_.data(),
+                            &placeholder_type_);
+    variables_.reserve(parsed_.variables.size());
+    PrefaultForWriting(variables_.data(), variables_.capacity() * sizeof(VariableObject));
+    for (const ParsedVariable& variable : parsed_.variables)
+      variables_.emplace_back(&variable, &buffers_[variable.buffer]);
+    for (BufferObject& buffer : buffers_) buffer.SetVariables(variables_.data());
   }
 
   const unsigned char* rdef_;  // the caller's bytes; names point into them
