@@ -249,6 +249,31 @@ TEST(ShaderReflection, DefaultValueIsReadFromTheChunk) {
   EXPECT_EQ(std::memcmp(variable.DefaultValue, expected, 4), 0);
 }
 
+// Few variables have texture or sampler slots (class and interface
+// members); those that do report their own, the others none.
+TEST(ShaderReflection, TextureAndSamplerSlotsAreReported) {
+  Built built = Build(TypicalShader(5));
+  const std::size_t color = built.variable_records[0];
+  built.Set32(color + 24, 3);
+  built.Set32(color + 28, 1);
+  built.Set32(color + 32, 2);
+  built.Set32(color + 36, 1);
+  Reflected r = Reflect(built.bytes);
+  ASSERT_EQ(r.result, S_OK) << r.reason;
+  D3D11_SHADER_VARIABLE_DESC variable{};
+  ASSERT_EQ(r->GetConstantBufferByIndex(0)->GetVariableByIndex(0)->GetDesc(&variable), S_OK);
+  EXPECT_EQ(variable.StartTexture, 3u);
+  EXPECT_EQ(variable.TextureSize, 1u);
+  EXPECT_EQ(variable.StartSampler, 2u);
+  EXPECT_EQ(variable.SamplerSize, 1u);
+  EXPECT_EQ(variable.DefaultValue, nullptr);
+  ASSERT_EQ(r->GetConstantBufferByIndex(0)->GetVariableByIndex(1)->GetDesc(&variable), S_OK);
+  EXPECT_EQ(variable.StartTexture, 0xFFFFFFFFu);
+  EXPECT_EQ(variable.TextureSize, 0u);
+  EXPECT_EQ(variable.StartSampler, 0xFFFFFFFFu);
+  EXPECT_EQ(variable.SamplerSize, 0u);
+}
+
 // Each case changes one thing of a valid container; every one must fail
 // with a reason that names what is wrong.
 TEST(ShaderReflection, RefusesMalformedContainersWithAReason) {

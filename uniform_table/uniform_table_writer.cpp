@@ -64,6 +64,32 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlainBytes{};
 
+// True when every byte of the text is plain (above). Eight bytes at a time,
+// by the bit tricks for "has a byte below n" and "has a byte equal to c",
+// which are exact once no byte has its high bit set: each name of a
+// 16,384-variable buffer is checked before the table is written.
+bool AllPlain(const char* text, std::size_t length) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  const auto has_byte_below = [](std::uint64_t x, unsigned n) {
+    return ((x - kOnes * n) & ~x & kHighBits) != 0;
+  };
+  const auto has_byte = [&](std::uint64_t x, unsigned char c) {
+    return has_byte_below(x ^ (kOnes * c), 1);
+  };
+  std::size_t i = 0;
+  for (; length - i >= 8; i += 8) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, text + i, 8);
+    if ((x & kHighBits) != 0 || has_byte_below(x, 0x20) || has_byte(x, 0x7f) || has_byte(x, '"') ||
+        has_byte(x, '\\') || has_byte(x, '?'))
+      return false;
+  }
+  for (; i < length; ++i)
+    if (!kPlainBytes.plain[static_cast<unsigned char>(text[i])]) return false;
+  return true;
+}
+
 // The name as a reader can see it: bytes that cannot stand as they are
 // (`keep` says which can) shown as \xNN, so no name can put a line end or
 // a terminal's escape sequence into a message.
@@ -221,6 +247,7 @@ bool NamesFitStringLiterals(
     if (slot == Slot::kSkipped) continue;
     if (slot == Slot::kUnknownKind) return true;  // the table ends here
     const char* name = variable_desc.Name;
+    if (AllPlain(name, std::strlen(name))) continue;
     for (const char* p = name; *p != '\0'; ++p) {
       const auto c = static_cast<unsigned char>(*p);
       if (kPlainBytes.plain[c]) continue;

@@ -1,6 +1,7 @@
 // The verified contents of an RDEF chunk as plain values, decoded once.
-// Every name points into the RDEF bytes the parser was given and is
-// NUL-terminated there; every index is in range. Queries read these records
+// Every name points into the RDEF bytes the parser was given (a variable's
+// is an offset into them) and is NUL-terminated there; every index is in
+// range. Queries read these records
 // and never the bytes.
 //
 // Each Decode function reads the plain fields of one record, those that
@@ -56,38 +57,58 @@ inline ParsedType DecodeType(const ByteView& rdef, std::size_t record) {
   return type;
 }
 
+// A variable in 24 bytes: a buffer may hold 16,384 of them, and every page
+// a run fills costs, so its name is an offset into the chunk and the fields
+// few variables have (a default value, texture and sampler slots) are kept
+// apart.
 struct ParsedVariable {
-  const char* name;
-  const unsigned char* default_value;  // null when none; else `size` bytes
+  std::uint32_t name;  // offset of its NUL-terminated name in the chunk
   std::uint32_t start_offset;
   std::uint32_t size;
   std::uint32_t flags;
+  std::uint32_t type;    // index into ParsedRdef::types
+  std::uint32_t extras;  // index into ParsedRdef::variable_extras, or kNoExtras
+};
+
+constexpr std::uint32_t kNoExtras = 0xFFFFFFFF;
+
+struct VariableExtras {
+  const unsigned char* default_value;  // null when none; else `size` bytes
   std::uint32_t start_texture;
   std::uint32_t texture_size;
   std::uint32_t start_sampler;
   std::uint32_t sampler_size;
-  std::uint32_t type;    // index into ParsedRdef::types
-  std::uint32_t buffer;  // index into ParsedRdef::buffers
 };
 
-inline ParsedVariable DecodeVariable(const ByteView& rdef, std::size_t record, bool sm5) {
+// What a variable with no extras reports: no default value, and no texture
+// or sampler slot.
+constexpr VariableExtras kNoVariableExtras{nullptr, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0};
+
+inline bool IsNone(const VariableExtras& extras) {
+  return extras.default_value == nullptr &&
+         extras.start_texture == kNoVariableExtras.start_texture &&
+         extras.texture_size == kNoVariableExtras.texture_size &&
+         extras.start_sampler == kNoVariableExtras.start_sampler &&
+         extras.sampler_size == kNoVariableExtras.sampler_size;
+}
+
+// The plain fields of a variable record into *variable and *extras; the
+// parser checks and fills in the name, type and default value.
+inline void DecodeVariable(const ByteView& rdef, std::size_t record, bool sm5,
+                           ParsedVariable* variable, VariableExtras* extras) {
   namespace field = layout::variable;
-  constexpr std::uint32_t kNoResource = 0xFFFFFFFF;
-  ParsedVariable variable{};
-  variable.start_offset = rdef.U32(record, field::kStartOffset);
-  variable.size = rdef.U32(record, field::kSize);
-  variable.flags = rdef.U32(record, field::kFlags);
-  if (sm5) {
-    variable.start_texture = rdef.U32(record, field::kStartTexture);
-    variable.texture_size = rdef.U32(record, field::kTextureSize);
-    variable.start_sampler = rdef.U32(record, field::kStartSampler);
-    variable.sampler_size = rdef.U32(record, field::kSamplerSize);
-  } else {
-    // Shader model 4 records have no such fields; report "none" as for SM5.
-    variable.start_texture = kNoResource;
-    variable.start_sampler = kNoResource;
+  *variable = ParsedVariable{};
+  variable->start_offset = rdef.U32(record, field::kStartOffset);
+  variable->size = rdef.U32(record, field::kSize);
+  variable->flags = rdef.U32(record, field::kFlags);
+  variable->extras = kNoExtras;
+  *extras = kNoVariableExtras;
+  if (sm5) {  // shader model 4 records have no such fields: "none", as for SM5
+    extras->start_texture = rdef.U32(record, field::kStartTexture);
+    extras->texture_size = rdef.U32(record, field::kTextureSize);
+    extras->start_sampler = rdef.U32(record, field::kStartSampler);
+    extras->sampler_size = rdef.U32(record, field::kSamplerSize);
   }
-  return variable;
 }
 
 struct ParsedBuffer {
@@ -110,6 +131,7 @@ inline ParsedBuffer DecodeBuffer(const ByteView& rdef, std::size_t record) {
 }
 
 struct ParsedRdef {
+  const unsigned char* bytes = nullptr;  // the chunk, which variable names are offsets into
   std::uint8_t major_version = 0;
   std::uint8_t minor_version = 0;
   std::uint16_t program_type = 0;
@@ -118,6 +140,7 @@ struct ParsedRdef {
   std::uint32_t binding_count = 0;
   std::vector<ParsedBuffer> buffers;
   std::vector<ParsedVariable> variables;  // each buffer's variables follow its first
+  std::vector<VariableExtras> variable_extras;
   std::vector<ParsedType> types;
   std::vector<ParsedMember> members;
 };

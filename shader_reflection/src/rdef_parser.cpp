@@ -274,20 +274,19 @@ class RdefParser {
                   "bytes the %zu-byte RDEF chunk holds",
                   at.Describe().c_str(), VariableRoom(), sizes_.variable, bytes_.size());
     parsed_->buffers.push_back(buffer);
-    const auto buffer_index = static_cast<std::uint32_t>(parsed_->buffers.size() - 1);
     for (std::uint32_t i = 0; i < buffer.variable_count; ++i) {
       const Where variable_at{"variable", i, nullptr, &at};
-      if (!ParseVariable(variable_at, array + i * sizes_.variable, buffer_index)) return false;
+      if (!ParseVariable(variable_at, array + i * sizes_.variable)) return false;
     }
     return true;
   }
 
-  [[nodiscard]] bool ParseVariable(const Where& at, std::size_t record,
-                                   std::uint32_t buffer_index) {
-    ParsedVariable variable = DecodeVariable(bytes_, record, sm5_variables_);
-    variable.buffer = buffer_index;
-    variable.name = ReadName(bytes_.U32(record, layout::variable::kName), at, "name");
-    if (variable.name == nullptr) return false;
+  [[nodiscard]] bool ParseVariable(const Where& at, std::size_t record) {
+    ParsedVariable variable;
+    VariableExtras extras;
+    DecodeVariable(bytes_, record, sm5_variables_, &variable, &extras);
+    variable.name = bytes_.U32(record, layout::variable::kName);
+    if (ReadName(variable.name, at, "name") == nullptr) return false;
     const std::uint32_t default_offset = bytes_.U32(record, layout::variable::kDefaultValueOffset);
     if (default_offset != 0) {
       if (!bytes_.Fits(default_offset, variable.size))
@@ -295,7 +294,11 @@ class RdefParser {
                     "%s: default value of %u bytes at offset 0x%x is outside the RDEF "
                     "chunk",
                     at.Describe().c_str(), variable.size, default_offset);
-      variable.default_value = bytes_.At(default_offset, variable.size);
+      extras.default_value = bytes_.At(default_offset, variable.size);
+    }
+    if (!IsNone(extras)) {
+      variable.extras = static_cast<std::uint32_t>(parsed_->variable_extras.size());
+      parsed_->variable_extras.push_back(extras);
     }
     if (!FindType(bytes_.U32(record, layout::variable::kTypeOffset), at, &variable.type))
       return false;
@@ -512,11 +515,17 @@ class RdefParser {
   }
 
   [[nodiscard]] bool ReportSelfContaining(std::uint32_t type) {
-    const std::uint32_t variable_index = type_records_[type].first_variable;
-    const ParsedVariable& variable = parsed_->variables[variable_index];
-    const ParsedBuffer& buffer = parsed_->buffers[variable.buffer];
-    const Where buffer_at{"constant buffer", variable.buffer, buffer.name, nullptr};
-    const Where at{"variable", variable_index - buffer.first_variable, nullptr, &buffer_at};
+    const std::uint32_t variable = type_records_[type].first_variable;
+    const std::vector<ParsedBuffer>& buffers = parsed_->buffers;
+    // The buffer whose variables hold it: the last that starts at or before it.
+    const auto after = std::upper_bound(buffers.begin(), buffers.end(), variable,
+                                        [](std::uint32_t index, const ParsedBuffer& buffer) {
+                                          return index < buffer.first_variable;
+                                        });
+    const auto buffer_index = static_cast<std::uint32_t>(after - buffers.begin() - 1);
+    const ParsedBuffer& buffer = buffers[buffer_index];
+    const Where buffer_at{"constant buffer", buffer_index, buffer.name, nullptr};
+    const Where at{"variable", variable - buffer.first_variable, nullptr, &buffer_at};
     return Fail(reason_, "%s: struct type at offset 0x%x contains itself", at.Describe().c_str(),
                 type_records_[type].offset);
   }
@@ -541,6 +550,7 @@ class RdefParser {
 bool ParseRdef(const unsigned char* rdef, std::size_t size, ParsedRdef* parsed, std::string* reason,
                const RdefLimits& limits) {
   *parsed = ParsedRdef{};
+  parsed->bytes = rdef;
   return RdefParser(ByteView(rdef, size), parsed, reason, limits).Parse();
 }
 

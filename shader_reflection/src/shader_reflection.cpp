@@ -77,21 +77,7 @@ class VariableObject final : public ID3D11ShaderReflectionVariable {
   VariableObject(const ParsedVariable* variable, BufferObject* buffer)
       : variable_(variable), buffer_(buffer) {}
 
-  // The placeholder has no record.
-  HRESULT GetDesc(D3D11_SHADER_VARIABLE_DESC* desc) override {
-    if (variable_ == nullptr || desc == nullptr) return E_FAIL;
-    desc->Name = variable_->name;
-    desc->StartOffset = variable_->start_offset;
-    desc->Size = variable_->size;
-    desc->uFlags = variable_->flags;
-    desc->DefaultValue = variable_->default_value;
-    desc->StartTexture = variable_->start_texture;
-    desc->TextureSize = variable_->texture_size;
-    desc->StartSampler = variable_->start_sampler;
-    desc->SamplerSize = variable_->sampler_size;
-    return S_OK;
-  }
-
+  HRESULT GetDesc(D3D11_SHADER_VARIABLE_DESC* desc) override;
   ID3D11ShaderReflectionType* GetType() override;
   ID3D11ShaderReflectionConstantBuffer* GetBuffer() override;
 
@@ -102,9 +88,11 @@ class VariableObject final : public ID3D11ShaderReflectionVariable {
 
 class BufferObject final : public ID3D11ShaderReflectionConstantBuffer {
  public:
-  BufferObject(const ParsedBuffer* buffer, VariableObject* placeholder_variable, TypeObject* types,
+  BufferObject(const ParsedRdef* rdef, const ParsedBuffer* buffer,
+               VariableObject* placeholder_variable, TypeObject* types,
                TypeObject* placeholder_type)
-      : buffer_(buffer),
+      : rdef_(rdef),
+        buffer_(buffer),
         placeholder_variable_(placeholder_variable),
         types_(types),
         placeholder_type_(placeholder_type) {}
@@ -115,6 +103,8 @@ class BufferObject final : public ID3D11ShaderReflectionConstantBuffer {
   // The object of a type record (its index), or the placeholder's.
   TypeObject* Type(std::uint32_t index) const { return &types_[index]; }
   TypeObject* PlaceholderType() const { return placeholder_type_; }
+  const ParsedRdef& rdef() const { return *rdef_; }
+  const ParsedBuffer& parsed() const { return *buffer_; }
 
   // The placeholder has no record.
   HRESULT GetDesc(D3D11_SHADER_BUFFER_DESC* desc) override {
@@ -143,12 +133,31 @@ class BufferObject final : public ID3D11ShaderReflectionConstantBuffer {
   }
 
  private:
+  const ParsedRdef* rdef_;
   const ParsedBuffer* buffer_;
   VariableObject* variables_ = nullptr;  // this buffer's, in order
   VariableObject* placeholder_variable_;
   TypeObject* types_;  // the shader's, by type index (offset 0)
   TypeObject* placeholder_type_;
 };
+
+// The placeholder has no record.
+HRESULT VariableObject::GetDesc(D3D11_SHADER_VARIABLE_DESC* desc) {
+  if (variable_ == nullptr || desc == nullptr) return E_FAIL;
+  const ParsedRdef& rdef = buffer_->rdef();
+  const VariableExtras& extras =
+      variable_->extras == kNoExtras ? kNoVariableExtras : rdef.variable_extras[variable_->extras];
+  desc->Name = reinterpret_cast<const char*>(rdef.bytes + variable_->name);
+  desc->StartOffset = variable_->start_offset;
+  desc->Size = variable_->size;
+  desc->uFlags = variable_->flags;
+  desc->DefaultValue = extras.default_value;
+  desc->StartTexture = extras.start_texture;
+  desc->TextureSize = extras.texture_size;
+  desc->StartSampler = extras.start_sampler;
+  desc->SamplerSize = extras.sampler_size;
+  return S_OK;
+}
 
 ID3D11ShaderReflectionType* VariableObject::GetType() {
   return variable_ == nullptr ? buffer_->PlaceholderType() : buffer_->Type(variable_->type);
@@ -164,7 +173,7 @@ class Reflection final : public ID3D11ShaderReflection {
       : rdef_(chunks.rdef),
         rdef_size_(chunks.rdef_size),
         program_version_(chunks.program_version),
-        placeholder_buffer_(nullptr, &placeholder_variable_, nullptr, &placeholder_type_),
+        placeholder_buffer_(&parsed_, nullptr, &placeholder_variable_, nullptr, &placeholder_type_),
         placeholder_variable_(nullptr, &placeholder_buffer_) {}
 
   bool Build(std::string* reason) {
@@ -245,12 +254,15 @@ class Reflection final : public ID3D11ShaderReflection {
   void MakeBuffersAndVariables() {
     buffers_.reserve(parsed_.buffers.size());
     for (const ParsedBuffer& buffer : parsed_.buffers)
-      buffers_.emplace_back(&buffer, &placeholder_variable_, type_objects_.data(),
+      buffers_.emplace_back(&parsed_, &buffer, &placeholder_variable_, type_objects_.data(),
                             &placeholder_type_);
     variables_.reserve(parsed_.variables.size());
     PrefaultForWriting(variables_.data(), variables_.capacity() * sizeof(VariableObject));
-    for (const ParsedVariable& variable : parsed_.variables)
-      variables_.emplace_back(&variable, &buffers_[variable.buffer]);
+    for (BufferObject& buffer : buffers_) {
+      const ParsedBuffer& parsed = buffer.parsed();
+      for (std::uint32_t v = 0; v < parsed.variable_count; ++v)
+        variables_.emplace_back(&parsed_.variables[parsed.first_variable + v], &buffer);
+    }
     for (BufferObject& buffer : buffers_) buffer.SetVariables(variables_.data());
   }
 
