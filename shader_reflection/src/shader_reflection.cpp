@@ -72,8 +72,9 @@ class TypeObject final : public ID3D11ShaderReflectionType {
 
 class VariableObject final : public ID3D11ShaderReflectionVariable {
  public:
-  // Holds two pointers only: a buffer may hold 16,384 variables, and the
-  // tool reads them all twice. Its type comes through its buffer.
+  // Holds two pointers only: a buffer may hold 16,384 variables, each made
+  // up front, and callers go through all of them. Its type comes through
+  // its buffer.
   VariableObject(const ParsedVariable* variable, BufferObject* buffer)
       : variable_(variable), buffer_(buffer) {}
 
