@@ -61,7 +61,7 @@ class RecordIndex {
  public:
   std::uint32_t FindOrInsert(std::uint32_t offset, std::uint32_t index) {
     if (in_order_.empty() || offset > in_order_.back().offset) {
-      in_order_.push_back(Entry{offset, index});
+      in_order_.emplace_back(offset, index);
       return index;
     }
     const auto found =
@@ -73,6 +73,7 @@ class RecordIndex {
 
  private:
   struct Entry {
+    Entry(std::uint32_t at, std::uint32_t i) : offset(at), index(i) {}  // built in place
     std::uint32_t offset;
     std::uint32_t index;
   };

@@ -4,10 +4,10 @@
 // range. Queries read these records
 // and never the bytes.
 //
-// Each Decode function reads the plain fields of one record, those that
-// need no check; the parser checks the rest (names, offsets, counts) and
-// fills them in. A new plain field is a member here and a line in its
-// Decode function.
+// Each Decode function writes the plain fields of one record, those that
+// need no check, into the parser's record in place; the parser checks the
+// rest (names, offsets, counts) and fills them in. A new plain field is a
+// member here and a line in its Decode function.
 #ifndef SHADER_REFLECTION_PARSED_RDEF_H
 #define SHADER_REFLECTION_PARSED_RDEF_H
 
@@ -27,10 +27,8 @@ struct ParsedMember {
   std::uint32_t offset;  // byte offset inside the parent struct
 };
 
-inline ParsedMember DecodeMember(const ByteView& rdef, std::size_t record) {
-  ParsedMember member{};
-  member.offset = rdef.U32(record, layout::member::kOffset);
-  return member;
+inline void DecodeMember(const ByteView& rdef, std::size_t record, ParsedMember* member) {
+  member->offset = rdef.U32(record, layout::member::kOffset);
 }
 
 // One type record, however many variables and members refer to it.
@@ -45,16 +43,14 @@ struct ParsedType {
   const char* name;            // null where the record has none (SM4)
 };
 
-inline ParsedType DecodeType(const ByteView& rdef, std::size_t record) {
+inline void DecodeType(const ByteView& rdef, std::size_t record, ParsedType* type) {
   namespace field = layout::type;
-  ParsedType type{};
-  type.variable_class = rdef.U16(record, field::kClass);
-  type.base_type = rdef.U16(record, field::kBaseType);
-  type.rows = rdef.U16(record, field::kRows);
-  type.columns = rdef.U16(record, field::kColumns);
-  type.elements = rdef.U16(record, field::kElements);
-  type.member_count = rdef.U16(record, field::kMemberCount);
-  return type;
+  type->variable_class = rdef.U16(record, field::kClass);
+  type->base_type = rdef.U16(record, field::kBaseType);
+  type->rows = rdef.U16(record, field::kRows);
+  type->columns = rdef.U16(record, field::kColumns);
+  type->elements = rdef.U16(record, field::kElements);
+  type->member_count = rdef.U16(record, field::kMemberCount);
 }
 
 // A variable in 24 bytes: a buffer may hold 16,384 of them, and every page
@@ -97,7 +93,6 @@ inline bool IsNone(const VariableExtras& extras) {
 inline void DecodeVariable(const ByteView& rdef, std::size_t record, bool sm5,
                            ParsedVariable* variable, VariableExtras* extras) {
   namespace field = layout::variable;
-  *variable = ParsedVariable{};
   variable->start_offset = rdef.U32(record, field::kStartOffset);
   variable->size = rdef.U32(record, field::kSize);
   variable->flags = rdef.U32(record, field::kFlags);
@@ -120,14 +115,12 @@ struct ParsedBuffer {
   std::uint32_t flags;
 };
 
-inline ParsedBuffer DecodeBuffer(const ByteView& rdef, std::size_t record) {
+inline void DecodeBuffer(const ByteView& rdef, std::size_t record, ParsedBuffer* buffer) {
   namespace field = layout::buffer;
-  ParsedBuffer buffer{};
-  buffer.variable_count = rdef.U32(record, field::kVariableCount);
-  buffer.size = rdef.U32(record, field::kSize);
-  buffer.flags = rdef.U32(record, field::kFlags);
-  buffer.type = rdef.U32(record, field::kType);
-  return buffer;
+  buffer->variable_count = rdef.U32(record, field::kVariableCount);
+  buffer->size = rdef.U32(record, field::kSize);
+  buffer->flags = rdef.U32(record, field::kFlags);
+  buffer->type = rdef.U32(record, field::kType);
 }
 
 struct ParsedRdef {

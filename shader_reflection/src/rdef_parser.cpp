@@ -53,17 +53,22 @@ class RdefParser {
   [[nodiscard]] bool Parse() { return ParseHeader() && ParseBindings() && ParseBuffers(); }
 
  private:
+  // The small records below have constructors so that they are built in
+  // place: built aside and copied in, each would cost a stall.
   struct Run {
+    Run(std::size_t b, std::size_t e) : begin(b), end(e) {}
     std::size_t begin;
     std::size_t end;
   };
-  struct TypeRecord {
-    std::uint32_t offset;          // of the type record
-    std::uint32_t members;         // offset of its member records
-    std::uint32_t first_variable;  // index of the variable that first reached it
-    std::uint32_t first_found;     // of its first member record, or kNotFound
-  };
   static constexpr std::uint32_t kNotFound = 0xFFFFFFFF;
+  struct TypeRecord {
+    TypeRecord(std::uint32_t at, std::uint32_t member_array, std::uint32_t variable)
+        : offset(at), members(member_array), first_variable(variable) {}
+    std::uint32_t offset;                   // of the type record
+    std::uint32_t members;                  // offset of its member records
+    std::uint32_t first_variable;           // index of the variable that first reached it
+    std::uint32_t first_found = kNotFound;  // of its first member record
+  };
 
   // A NUL-terminated name inside the chunk, or null after a failure reason
   // that says where the name was expected. Many records may point into one
@@ -116,7 +121,17 @@ class RdefParser {
     const std::size_t room = bytes_.size() - offset;
     const std::size_t scan = room < kRememberedNameLength ? room : kRememberedNameLength;
     const unsigned char* name = bytes_.At(offset, scan);
-    for (std::size_t i = 0; i < scan; ++i) {
+    // Eight bytes at a time up to the word that holds the NUL ("has a zero
+    // byte"), then byte by byte, so the byte order of the host is moot.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    std::size_t i = 0;
+    for (; scan - i >= 8; i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, name + i, 8);
+      if (((word - kOnes) & ~word & kHighBits) != 0) break;
+    }
+    for (; i < scan; ++i) {
       if (name[i] == 0) {
         *nul = offset + i;
         return true;
@@ -253,7 +268,8 @@ class RdefParser {
   }
 
   [[nodiscard]] bool ParseBuffer(std::uint32_t index, std::size_t record) {
-    ParsedBuffer buffer = DecodeBuffer(bytes_, record);
+    ParsedBuffer buffer{};
+    DecodeBuffer(bytes_, record, &buffer);
     buffer.name = ReadName(bytes_.U32(record, layout::buffer::kName),
                            Where{"constant buffer", index, nullptr, nullptr}, "name");
     if (buffer.name == nullptr) return false;
@@ -282,7 +298,9 @@ class RdefParser {
   }
 
   [[nodiscard]] bool ParseVariable(const Where& at, std::size_t record) {
-    ParsedVariable variable;
+    // Filled in place: a record built aside and copied in costs a stall
+    // per variable, which a large buffer feels.
+    ParsedVariable& variable = parsed_->variables.emplace_back();
     VariableExtras extras;
     DecodeVariable(bytes_, record, sm5_variables_, &variable, &extras);
     variable.name = bytes_.U32(record, layout::variable::kName);
@@ -300,10 +318,7 @@ class RdefParser {
       variable.extras = static_cast<std::uint32_t>(parsed_->variable_extras.size());
       parsed_->variable_extras.push_back(extras);
     }
-    if (!FindType(bytes_.U32(record, layout::variable::kTypeOffset), at, &variable.type))
-      return false;
-    parsed_->variables.push_back(variable);
-    return true;
+    return FindType(bytes_.U32(record, layout::variable::kTypeOffset), at, &variable.type);
   }
 
   // The type at `offset` and everything below it. A type record is decoded
@@ -334,7 +349,8 @@ class RdefParser {
     if (!bytes_.Fits(offset, sizes_.type))
       return Fail(reason_, "%s: type record offset 0x%x is outside the RDEF chunk",
                   at.Describe().c_str(), offset);
-    ParsedType type = DecodeType(bytes_, offset);
+    ParsedType& type = parsed_->types.emplace_back();
+    DecodeType(bytes_, offset, &type);
     if (sizes_.type == layout::type::kRecordSizeSM5) {
       const std::uint32_t name_offset = bytes_.U32(offset, layout::type::kNameOffset);
       if (name_offset != 0) {
@@ -347,9 +363,9 @@ class RdefParser {
         !bytes_.FitsArray(members, type.member_count, layout::member::kRecordSize))
       return Fail(reason_, "%s: %u struct members at offset 0x%x do not fit in the RDEF chunk",
                   at.Describe().c_str(), type.member_count, members);
-    parsed_->types.push_back(type);
-    type_records_.push_back(TypeRecord{
-        offset, members, static_cast<std::uint32_t>(parsed_->variables.size()), kNotFound});
+    // Types are reached only from the variable being read, the last one.
+    type_records_.emplace_back(offset, members,
+                               static_cast<std::uint32_t>(parsed_->variables.size() - 1));
     return true;
   }
 
@@ -370,7 +386,8 @@ class RdefParser {
         const auto place =
             static_cast<std::uint32_t>((record - array) / layout::member::kRecordSize);
         const Where member_at{"member", place, nullptr, &at};
-        ParsedMember member = DecodeMember(bytes_, record);
+        ParsedMember& member = parsed_->members.emplace_back();
+        DecodeMember(bytes_, record, &member);
         member.name = ReadName(bytes_.U32(record, layout::member::kName), member_at, "name");
         if (member.name == nullptr) return false;
         const std::uint32_t type = bytes_.U32(record, layout::member::kTypeOffset);
@@ -378,7 +395,6 @@ class RdefParser {
         if (!TypeAt(type, member_at, &member.type, &added)) return false;
         if (!member_offsets_.empty() && record < member_offsets_.back())
           members_out_of_order_ = true;
-        parsed_->members.push_back(member);
         member_offsets_.push_back(static_cast<std::uint32_t>(record));
       }
     }
@@ -404,7 +420,7 @@ class RdefParser {
                     "%s: struct members at offset 0x%zx overlap the struct members at offset "
                     "0x%zx out of step",
                     at.Describe().c_str(), begin, it->first);
-      if (it->first > cursor) runs_.push_back(Run{cursor, it->first});
+      if (it->first > cursor) runs_.emplace_back(cursor, it->first);
       if (it->second > cursor) cursor = it->second;
       if (it->second > merged_end) merged_end = it->second;
       if (kept == covered_.end() && it->first <= begin) {
@@ -413,7 +429,7 @@ class RdefParser {
         it = covered_.erase(it);
       }
     }
-    if (cursor < end) runs_.push_back(Run{cursor, end});
+    if (cursor < end) runs_.emplace_back(cursor, end);
     if (kept != covered_.end()) {
       kept->second = merged_end;
     } else {
@@ -469,6 +485,7 @@ class RdefParser {
     enum : unsigned char { kUnseen, kOpen, kFinite };
     std::vector<unsigned char> state(types.size(), kUnseen);
     struct Frame {
+      Frame(std::uint32_t t, std::uint32_t c) : type(t), cursor(c) {}
       std::uint32_t type;
       std::uint32_t cursor;
     };
@@ -476,7 +493,7 @@ class RdefParser {
     for (std::uint32_t root = 0; root < types.size(); ++root) {
       if (state[root] != kUnseen) continue;
       state[root] = kOpen;
-      stack.push_back(Frame{root, types[root].first_member});
+      stack.emplace_back(root, types[root].first_member);
       while (!stack.empty()) {
         Frame& frame = stack.back();
         const ParsedType& type = types[frame.type];
@@ -493,7 +510,7 @@ class RdefParser {
           return ReportSelfContaining(inner);
         } else {
           state[inner] = kOpen;
-          stack.push_back(Frame{inner, types[inner].first_member});
+          stack.emplace_back(inner, types[inner].first_member);
         }
       }
     }
