@@ -164,6 +164,7 @@ TEST(NamesFitStringLiterals, FindsTheFirstNameTheTableCannotHold) {
     std::vector<const char*> names;
     D3D_SHADER_VARIABLE_TYPE second_type;
     const char* problem;  // null: every name fits
+    D3D_SHADER_VARIABLE_TYPE first_type = D3D_SVT_FLOAT;
   };
   const Case cases[] = {
       {"plain names, brackets, spaces and dollars",
@@ -192,10 +193,19 @@ TEST(NamesFitStringLiterals, FindsTheFirstNameTheTableCannotHold) {
        "the name of variable 1, 'a?\?/b', holds '?\?'"},
       {"question marks one at a time", {"a?b?", "Color"}, D3D_SVT_FLOAT, nullptr},
       {"after an int, where the table ends", {"Color", "new\nline"}, D3D_SVT_INT, nullptr},
+      {"after an int that ended the table before it",
+       {"Count", "new\nline"},
+       D3D_SVT_FLOAT,
+       nullptr,
+       D3D_SVT_INT},
+      {"before an int that ends the table",
+       {"a\\b", "Count"},
+       D3D_SVT_INT,
+       "the name of variable 0, 'a\\x5cb', holds byte 0x5c"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeVariable first(c.names[0], 0, 4, D3D_SVT_FLOAT);
+    FakeVariable first(c.names[0], 0, 4, c.first_type);
     FakeVariable second(c.names[1], 4, 4, c.second_type);
     FakeBuffer buffer({&first, &second});
     std::string problem;

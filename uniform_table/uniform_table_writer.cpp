@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "uniform_table_format.h"
 
@@ -235,37 +237,63 @@ UniformTableOutcome WriteUniformTable(
   return CloseStream(out, UniformTableOutcome::kTableWritten);
 }
 
+namespace {
+
+// True when the table ends at or before variable `last`: some variable up
+// to it has a kind the table cannot describe.
+bool TableEndsBy(shader_reflection::ID3D11ShaderReflectionConstantBuffer* constant_buffer,
+                 shader_reflection::UINT last) {
+  for (shader_reflection::UINT i = 0; i <= last; ++i) {
+    D3D11_SHADER_VARIABLE_DESC variable_desc{};
+    const char* kind = nullptr;
+    if (ReadSlot(constant_buffer, i, &variable_desc, &kind) == Slot::kUnknownKind) return true;
+  }
+  return false;
+}
+
+// Why `name` cannot stand in a string literal, or "" when it can.
+std::string LiteralProblem(const char* name, shader_reflection::UINT i) {
+  for (const char* p = name; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (kPlainBytes.plain[c]) continue;
+    // "??" could begin a trigraph, which a compiler reading the header as
+    // C++14 or earlier would turn into another character ("??/" into \).
+    const bool trigraph = c == '?' && p[1] == '?';
+    if (c == '?' && !trigraph) continue;
+    char where[96];
+    std::snprintf(where, sizeof where, "the name of variable %u, '", i);
+    char what[48];
+    if (trigraph) {
+      std::snprintf(what, sizeof what, "', holds '?\?'");
+    } else {
+      std::snprintf(what, sizeof what, "', holds byte 0x%02x", c);
+    }
+    return where + Printable(name, FitsStringLiteral) + what;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+// Names are checked first, alone; whether a bad name is one the table
+// would write (no variable up to it ends the table) is asked only then, so
+// the common case queries no types.
 bool NamesFitStringLiterals(
     shader_reflection::ID3D11ShaderReflectionConstantBuffer* constant_buffer,
     std::string* problem) {
   D3D11_SHADER_BUFFER_DESC buffer_desc{};
   if (FAILED(constant_buffer->GetDesc(&buffer_desc))) return true;
   for (shader_reflection::UINT i = 0; i < buffer_desc.Variables; ++i) {
+    ID3D11ShaderReflectionVariable* variable = constant_buffer->GetVariableByIndex(i);
     D3D11_SHADER_VARIABLE_DESC variable_desc{};
-    const char* kind = nullptr;
-    const Slot slot = ReadSlot(constant_buffer, i, &variable_desc, &kind);
-    if (slot == Slot::kSkipped) continue;
-    if (slot == Slot::kUnknownKind) return true;  // the table ends here
+    if (variable == nullptr || FAILED(variable->GetDesc(&variable_desc))) continue;
     const char* name = variable_desc.Name;
     if (AllPlain(name, std::strlen(name))) continue;
-    for (const char* p = name; *p != '\0'; ++p) {
-      const auto c = static_cast<unsigned char>(*p);
-      if (kPlainBytes.plain[c]) continue;
-      // "??" could begin a trigraph, which a compiler reading the header as
-      // C++14 or earlier would turn into another character ("??/" into \).
-      const bool trigraph = c == '?' && p[1] == '?';
-      if (c == '?' && !trigraph) continue;
-      char where[96];
-      std::snprintf(where, sizeof where, "the name of variable %u, '", i);
-      char what[48];
-      if (trigraph) {
-        std::snprintf(what, sizeof what, "', holds '?\?'");
-      } else {
-        std::snprintf(what, sizeof what, "', holds byte 0x%02x", c);
-      }
-      *problem = where + Printable(name, FitsStringLiteral) + what;
-      return false;
-    }
+    std::string found = LiteralProblem(name, i);
+    if (found.empty()) continue;
+    if (TableEndsBy(constant_buffer, i)) return true;
+    *problem = std::move(found);
+    return false;
   }
   return true;
 }
