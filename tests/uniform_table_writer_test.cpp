@@ -217,19 +217,22 @@ TEST(NamesFitStringLiterals, FindsTheFirstNameTheTableCannotHold) {
   EXPECT_TRUE(NamesFitStringLiterals(&none, &problem));
 }
 
-// Long names are checked several bytes at a time: every byte value, at
-// every place of a 20-byte name, is judged as the byte-by-byte rule says.
+// Names are checked several bytes at a time, the last word overlapping
+// the one before: every byte value, at every place of names around and
+// across word lengths, is judged as the byte-by-byte rule says.
 TEST(NamesFitStringLiterals, EveryByteAtEveryPlaceOfALongName) {
-  for (int value = 1; value < 256; ++value) {
-    const bool fits = value >= 0x20 && value <= 0x7e && value != '"' && value != '\\';
-    for (std::size_t place = 0; place < 20; ++place) {
-      std::string name(20, 'n');
-      name[place] = static_cast<char>(value);
-      FakeVariable variable(name.c_str(), 0, 4, D3D_SVT_FLOAT);
-      FakeBuffer buffer({&variable});
-      std::string problem;
-      ASSERT_EQ(NamesFitStringLiterals(&buffer, &problem), fits)
-          << "byte 0x" << std::hex << value << " at " << std::dec << place;
+  for (const std::size_t length : {7, 8, 9, 15, 16, 20}) {
+    for (int value = 1; value < 256; ++value) {
+      const bool fits = value >= 0x20 && value <= 0x7e && value != '"' && value != '\\';
+      for (std::size_t place = 0; place < length; ++place) {
+        std::string name(length, 'n');
+        name[place] = static_cast<char>(value);
+        FakeVariable variable(name.c_str(), 0, 4, D3D_SVT_FLOAT);
+        FakeBuffer buffer({&variable});
+        std::string problem;
+        ASSERT_EQ(NamesFitStringLiterals(&buffer, &problem), fits)
+            << "byte 0x" << std::hex << value << " at " << std::dec << place << " of " << length;
+      }
     }
   }
 }
