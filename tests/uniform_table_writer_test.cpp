@@ -221,7 +221,8 @@ TEST(NamesFitStringLiterals, FindsTheFirstNameTheTableCannotHold) {
 // the one before: every byte value, at every place of names around and
 // across word lengths, is judged as the byte-by-byte rule says.
 TEST(NamesFitStringLiterals, EveryByteAtEveryPlaceOfALongName) {
-  for (const std::size_t length : {7, 8, 9, 15, 16, 20}) {
+  const std::size_t lengths[] = {7, 8, 9, 15, 16, 20};
+  for (const std::size_t length : lengths) {
     for (int value = 1; value < 256; ++value) {
       const bool fits = value >= 0x20 && value <= 0x7e && value != '"' && value != '\\';
       for (std::size_t place = 0; place < length; ++place) {
