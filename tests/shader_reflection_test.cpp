@@ -374,6 +374,28 @@ TEST(ShaderReflection, RefusesMalformedContainersWithAReason) {
   }
 }
 
+// A name whose bytes run to the end of the chunk without a NUL is refused,
+// whether the chunk ends in the first word scanned, in a later one, or past
+// the stretch in which short names are looked for.
+TEST(ShaderReflection, RefusesANameThatRunsToTheEndOfTheChunk) {
+  for (std::uint32_t length : {1u, 7u, 8u, 9u, 16u, 31u, 32u, 33u, 40u}) {
+    SCOPED_TRACE(length);
+    Built built = Build(TypicalShader(5));
+    built.Set32(built.rdef + 24, 0);  // no creator string, which may lie at the end
+    const auto name = static_cast<std::uint32_t>(built.rdef_size - length);
+    std::fill_n(built.bytes.begin() + static_cast<std::ptrdiff_t>(built.rdef + name), length, 'x');
+    built.Set32(built.variable_records[2], name);
+    Reflected r = Reflect(built.bytes);
+    EXPECT_TRUE(FAILED(r.result));
+    char expected[128];
+    std::snprintf(expected, sizeof expected,
+                  "variable 2 of constant buffer 0 '$Globals': name at offset 0x%x has no "
+                  "terminating NUL inside the RDEF chunk",
+                  name);
+    EXPECT_EQ(r.reason, expected);
+  }
+}
+
 // A reason is printed into build logs: a crafted name may not put a line
 // end or a terminal escape sequence there, nor push the cause out of sight;
 // and a reason is never cut.

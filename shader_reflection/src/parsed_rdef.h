@@ -80,17 +80,12 @@ struct VariableExtras {
 // or sampler slot.
 constexpr VariableExtras kNoVariableExtras{nullptr, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0};
 
-inline bool IsNone(const VariableExtras& extras) {
-  return extras.default_value == nullptr &&
-         extras.start_texture == kNoVariableExtras.start_texture &&
-         extras.texture_size == kNoVariableExtras.texture_size &&
-         extras.start_sampler == kNoVariableExtras.start_sampler &&
-         extras.sampler_size == kNoVariableExtras.sampler_size;
-}
-
 // The plain fields of a variable record into *variable and *extras; the
-// parser checks and fills in the name, type and default value.
-inline void DecodeVariable(const ByteView& rdef, std::size_t record, bool sm5,
+// parser checks and fills in the name, type and default value. True when
+// its texture and sampler slots are not "none", decided from the values
+// read rather than from *extras: comparing the fields just stored would
+// stall on each variable.
+inline bool DecodeVariable(const ByteView& rdef, std::size_t record, bool sm5,
                            ParsedVariable* variable, VariableExtras* extras) {
   namespace field = layout::variable;
   variable->start_offset = rdef.U32(record, field::kStartOffset);
@@ -98,12 +93,19 @@ inline void DecodeVariable(const ByteView& rdef, std::size_t record, bool sm5,
   variable->flags = rdef.U32(record, field::kFlags);
   variable->extras = kNoExtras;
   *extras = kNoVariableExtras;
-  if (sm5) {  // shader model 4 records have no such fields: "none", as for SM5
-    extras->start_texture = rdef.U32(record, field::kStartTexture);
-    extras->texture_size = rdef.U32(record, field::kTextureSize);
-    extras->start_sampler = rdef.U32(record, field::kStartSampler);
-    extras->sampler_size = rdef.U32(record, field::kSamplerSize);
-  }
+  if (!sm5) return false;  // shader model 4 records have no such fields: "none", as for SM5
+  const std::uint32_t start_texture = rdef.U32(record, field::kStartTexture);
+  const std::uint32_t texture_size = rdef.U32(record, field::kTextureSize);
+  const std::uint32_t start_sampler = rdef.U32(record, field::kStartSampler);
+  const std::uint32_t sampler_size = rdef.U32(record, field::kSamplerSize);
+  extras->start_texture = start_texture;
+  extras->texture_size = texture_size;
+  extras->start_sampler = start_sampler;
+  extras->sampler_size = sampler_size;
+  return start_texture != kNoVariableExtras.start_texture ||
+         texture_size != kNoVariableExtras.texture_size ||
+         start_sampler != kNoVariableExtras.start_sampler ||
+         sampler_size != kNoVariableExtras.sampler_size;
 }
 
 struct ParsedBuffer {

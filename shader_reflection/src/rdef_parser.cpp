@@ -82,6 +82,8 @@ class RdefParser {
            offset);
       return nullptr;
     }
+    if (known_names_.empty() && IsShortName(offset))
+      return reinterpret_cast<const char*>(bytes_.At(offset, 1));
     std::size_t nul = 0;
     if (!FindNameEnd(offset, at, what, &nul)) return nullptr;
     return reinterpret_cast<const char*>(bytes_.At(offset, nul - offset + 1));
@@ -91,7 +93,6 @@ class RdefParser {
   // scanning only the bytes no earlier name has covered.
   [[nodiscard]] bool FindNameEnd(std::uint32_t offset, const Where& at, const char* what,
                                  std::size_t* nul) {
-    if (known_names_.empty() && FindShortNameEnd(offset, nul)) return true;
     const auto next = known_names_.lower_bound(offset);
     if (next != known_names_.end() && next->second <= offset) {
       *nul = next->first;
@@ -115,28 +116,25 @@ class RdefParser {
     return true;
   }
 
-  // Most names are a few bytes long and no long name has been seen: their
-  // NUL is found within a few bytes, without a lookup or a call.
-  bool FindShortNameEnd(std::uint32_t offset, std::size_t* nul) const {
+  // Most names are a few bytes long and no long name has been seen: the
+  // NUL that ends one is found within a few bytes, without a lookup or a
+  // call. True when it lies within the first kRememberedNameLength bytes.
+  bool IsShortName(std::uint32_t offset) const {
     const std::size_t room = bytes_.size() - offset;
     const std::size_t scan = room < kRememberedNameLength ? room : kRememberedNameLength;
     const unsigned char* name = bytes_.At(offset, scan);
-    // Eight bytes at a time up to the word that holds the NUL ("has a zero
-    // byte"), then byte by byte, so the byte order of the host is moot.
+    // Eight bytes at a time: "has a zero byte" never flags a word without
+    // one, whatever the host's byte order.
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
     std::size_t i = 0;
     for (; scan - i >= 8; i += 8) {
       std::uint64_t word = 0;
       std::memcpy(&word, name + i, 8);
-      if (((word - kOnes) & ~word & kHighBits) != 0) break;
+      if (((word - kOnes) & ~word & kHighBits) != 0) return true;
     }
-    for (; i < scan; ++i) {
-      if (name[i] == 0) {
-        *nul = offset + i;
-        return true;
-      }
-    }
+    for (; i < scan; ++i)
+      if (name[i] == 0) return true;
     return false;
   }
 
@@ -302,7 +300,7 @@ class RdefParser {
     // per variable, which a large buffer feels.
     ParsedVariable& variable = parsed_->variables.emplace_back();
     VariableExtras extras;
-    DecodeVariable(bytes_, record, sm5_variables_, &variable, &extras);
+    const bool has_slots = DecodeVariable(bytes_, record, sm5_variables_, &variable, &extras);
     variable.name = bytes_.U32(record, layout::variable::kName);
     if (ReadName(variable.name, at, "name") == nullptr) return false;
     const std::uint32_t default_offset = bytes_.U32(record, layout::variable::kDefaultValueOffset);
@@ -314,7 +312,7 @@ class RdefParser {
                     at.Describe().c_str(), variable.size, default_offset);
       extras.default_value = bytes_.At(default_offset, variable.size);
     }
-    if (!IsNone(extras)) {
+    if (has_slots || extras.default_value != nullptr) {
       variable.extras = static_cast<std::uint32_t>(parsed_->variable_extras.size());
       parsed_->variable_extras.push_back(extras);
     }
