@@ -374,6 +374,65 @@ TEST(ShaderReflection, RefusesMalformedContainersWithAReason) {
   }
 }
 
+// Structs nested three deep, the innermost member's type pointed elsewhere:
+// back to any struct it sits in is a cycle, however far up; to a struct of
+// another variable, found earlier, is not.
+TEST(ShaderReflection, FindsAStructThatContainsItselfAtAnyDepth) {
+  using dxbc_builder::Struct;
+  const dxbc_builder::TypePlan inner = Struct({{"x", dxbc_builder::Float(), 0}}, "C");
+  const dxbc_builder::TypePlan middle = Struct({{"c", inner, 0}}, "B");
+  const dxbc_builder::TypePlan outer = Struct({{"b", middle, 0}}, "A");
+  ShaderPlan plan;
+  dxbc_builder::BufferPlan buffer;
+  buffer.variables = {Variable("Other", 0, 4, Struct({{"y", dxbc_builder::Float(), 0}}, "O")),
+                      Variable("Outer", 16, 4, outer)};
+  plan.buffers = {buffer};
+  const Built base = Build(plan);
+  const auto read32 = [&base](std::size_t at) {
+    return static_cast<std::uint32_t>(base.bytes[at] | base.bytes[at + 1] << 8 |
+                                      base.bytes[at + 2] << 16 | base.bytes[at + 3] << 24);
+  };
+  // A member record: its name's offset, then its type's, both in the chunk.
+  const auto member_named = [&](const char* name) {
+    for (std::size_t record : base.member_records)
+      if (std::strcmp(reinterpret_cast<const char*>(&base.bytes[base.rdef + read32(record)]),
+                      name) == 0)
+        return record;
+    ADD_FAILURE() << "no member " << name;
+    return std::size_t{0};
+  };
+  const auto type_of = [&](const char* member) { return read32(member_named(member) + 4); };
+  const auto chunk_offset = [&base](std::size_t at) {
+    return static_cast<std::uint32_t>(at - base.rdef);
+  };
+  struct Case {
+    const char* what;
+    std::uint32_t type;
+    bool cycle;
+  };
+  const Case cases[] = {
+      {"the outermost struct", chunk_offset(base.variable_types[1]), true},
+      {"the middle struct", type_of("b"), true},
+      {"its own struct", type_of("c"), true},
+      {"another variable's struct", chunk_offset(base.variable_types[0]), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Built built = base;
+    built.Set32(member_named("x") + 4, c.type);
+    Reflected r = Reflect(built.bytes);
+    if (c.cycle) {
+      EXPECT_TRUE(FAILED(r.result));
+      EXPECT_NE(r.reason.find("variable 1 of constant buffer 0 '$Globals': struct type at offset"),
+                std::string::npos)
+          << r.reason;
+      EXPECT_NE(r.reason.find("contains itself"), std::string::npos) << r.reason;
+    } else {
+      EXPECT_EQ(r.result, S_OK) << r.reason;
+    }
+  }
+}
+
 // A name whose bytes run to the end of the chunk without a NUL is refused,
 // whether the chunk ends in the first word scanned, in a later one, or past
 // the stretch in which short names are looked for.

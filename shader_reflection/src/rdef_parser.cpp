@@ -476,6 +476,7 @@ class RdefParser {
   // member whose type is known to be finite is skipped for good, so shared
   // members are looked at once, not once per type that lists them.
   [[nodiscard]] bool CheckForStructsThatContainThemselves() {
+    if (NoMemberLeadsBack()) return true;
     const std::vector<ParsedType>& types = parsed_->types;
     const std::vector<ParsedMember>& members = parsed_->members;
     std::vector<std::uint32_t> unsettled(members.size() + 1);  // next member not yet settled
@@ -510,6 +511,29 @@ class RdefParser {
           state[inner] = kOpen;
           stack.emplace_back(inner, types[inner].first_member);
         }
+      }
+    }
+    return true;
+  }
+
+  // Types are numbered as they are found, from a variable down through its
+  // members, so a member's type mostly comes later than the struct that
+  // lists it. Every type in a cycle has members; if every member whose type
+  // has members leads to a later type, the numbers would have to rise all
+  // the way round a cycle, so there is none. One pass, and nested structs
+  // need no walk. Where types share member records this would look at a
+  // shared record once per type, so those files take the walk.
+  bool NoMemberLeadsBack() const {
+    const std::vector<ParsedType>& types = parsed_->types;
+    const std::vector<ParsedMember>& members = parsed_->members;
+    std::size_t listed = 0;
+    for (const ParsedType& type : types) listed += type.member_count;
+    if (listed != members.size()) return false;
+    for (std::size_t t = 0; t < types.size(); ++t) {
+      const std::size_t first = types[t].first_member;
+      for (std::size_t m = first; m < first + types[t].member_count; ++m) {
+        const std::uint32_t inner = members[m].type;
+        if (inner <= t && types[inner].member_count != 0) return false;
       }
     }
     return true;
