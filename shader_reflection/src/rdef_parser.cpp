@@ -138,6 +138,10 @@ class RdefParser {
     return false;
   }
 
+  // The bytes of one record, already checked to fit, as a view of their
+  // own: each field read then checks only that it lies inside the record.
+  ByteView RecordAt(std::size_t record, std::size_t size) const { return bytes_.Sub(record, size); }
+
   [[nodiscard]] bool ParseHeader() {
     if (!bytes_.Fits(0, rdef::kHeaderSizeSM4))
       return Fail(reason_, "RDEF chunk of %zu bytes is shorter than its 28-byte header",
@@ -299,11 +303,12 @@ class RdefParser {
     // Filled in place: a record built aside and copied in costs a stall
     // per variable, which a large buffer feels.
     ParsedVariable& variable = parsed_->variables.emplace_back();
+    const ByteView fields = RecordAt(record, sizes_.variable);
     VariableExtras extras;
-    const bool has_slots = DecodeVariable(bytes_, record, sm5_variables_, &variable, &extras);
-    variable.name = bytes_.U32(record, layout::variable::kName);
+    const bool has_slots = DecodeVariable(fields, 0, sm5_variables_, &variable, &extras);
+    variable.name = fields.U32(0, layout::variable::kName);
     if (ReadName(variable.name, at, "name") == nullptr) return false;
-    const std::uint32_t default_offset = bytes_.U32(record, layout::variable::kDefaultValueOffset);
+    const std::uint32_t default_offset = fields.U32(0, layout::variable::kDefaultValueOffset);
     if (default_offset != 0) {
       if (!bytes_.Fits(default_offset, variable.size))
         return Fail(reason_,
@@ -316,7 +321,7 @@ class RdefParser {
       variable.extras = static_cast<std::uint32_t>(parsed_->variable_extras.size());
       parsed_->variable_extras.push_back(extras);
     }
-    return FindType(bytes_.U32(record, layout::variable::kTypeOffset), at, &variable.type);
+    return FindType(fields.U32(0, layout::variable::kTypeOffset), at, &variable.type);
   }
 
   // The type at `offset` and everything below it. A type record is decoded
@@ -348,15 +353,16 @@ class RdefParser {
       return Fail(reason_, "%s: type record offset 0x%x is outside the RDEF chunk",
                   at.Describe().c_str(), offset);
     ParsedType& type = parsed_->types.emplace_back();
-    DecodeType(bytes_, offset, &type);
+    const ByteView fields = RecordAt(offset, sizes_.type);
+    DecodeType(fields, 0, &type);
     if (sizes_.type == layout::type::kRecordSizeSM5) {
-      const std::uint32_t name_offset = bytes_.U32(offset, layout::type::kNameOffset);
+      const std::uint32_t name_offset = fields.U32(0, layout::type::kNameOffset);
       if (name_offset != 0) {
         type.name = ReadName(name_offset, at, "type name");
         if (type.name == nullptr) return false;
       }
     }
-    const std::uint32_t members = bytes_.U32(offset, layout::type::kMemberArrayOffset);
+    const std::uint32_t members = fields.U32(0, layout::type::kMemberArrayOffset);
     if (type.member_count != 0 &&
         !bytes_.FitsArray(members, type.member_count, layout::member::kRecordSize))
       return Fail(reason_, "%s: %u struct members at offset 0x%x do not fit in the RDEF chunk",
@@ -385,10 +391,11 @@ class RdefParser {
             static_cast<std::uint32_t>((record - array) / layout::member::kRecordSize);
         const Where member_at{"member", place, nullptr, &at};
         ParsedMember& member = parsed_->members.emplace_back();
-        DecodeMember(bytes_, record, &member);
-        member.name = ReadName(bytes_.U32(record, layout::member::kName), member_at, "name");
+        const ByteView fields = RecordAt(record, layout::member::kRecordSize);
+        DecodeMember(fields, 0, &member);
+        member.name = ReadName(fields.U32(0, layout::member::kName), member_at, "name");
         if (member.name == nullptr) return false;
-        const std::uint32_t type = bytes_.U32(record, layout::member::kTypeOffset);
+        const std::uint32_t type = fields.U32(0, layout::member::kTypeOffset);
         bool added = false;
         if (!TypeAt(type, member_at, &member.type, &added)) return false;
         if (!member_offsets_.empty() && record < member_offsets_.back())
