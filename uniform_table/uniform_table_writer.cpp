@@ -18,10 +18,9 @@ using shader_reflection::FAILED;
 using shader_reflection::ID3D11ShaderReflectionType;
 using shader_reflection::ID3D11ShaderReflectionVariable;
 
-// The enumerator for a variable's base type, or null for a kind the table
+// The enumerator for a type's base type, or null for a kind the table
 // cannot describe.
-const char* UniformKind(ID3D11ShaderReflectionVariable* variable) {
-  ID3D11ShaderReflectionType* type = variable->GetType();
+const char* UniformKind(ID3D11ShaderReflectionType* type) {
   D3D11_SHADER_TYPE_DESC type_desc{};
   // A type that cannot be described is no more usable than an unknown one.
   if (type == nullptr || FAILED(type->GetDesc(&type_desc))) return nullptr;
@@ -35,18 +34,37 @@ const char* UniformKind(ID3D11ShaderReflectionVariable* variable) {
   }
 }
 
-// What the table makes of variable i: nothing (it cannot be fetched or
-// described), an entry of `*kind`, or its end (a kind it cannot describe).
+// What the table makes of a variable: nothing (it cannot be fetched or
+// described), an entry of its kind, or its end (a kind it cannot describe).
 // The writer and the name check walk the buffer alike through this.
 enum class Slot { kSkipped, kEntry, kUnknownKind };
 
-Slot ReadSlot(shader_reflection::ID3D11ShaderReflectionConstantBuffer* constant_buffer,
-              shader_reflection::UINT i, D3D11_SHADER_VARIABLE_DESC* desc, const char** kind) {
-  ID3D11ShaderReflectionVariable* variable = constant_buffer->GetVariableByIndex(i);
-  if (variable == nullptr || FAILED(variable->GetDesc(desc))) return Slot::kSkipped;
-  *kind = UniformKind(variable);
-  return *kind == nullptr ? Slot::kUnknownKind : Slot::kEntry;
-}
+// Reads the buffer's variables in turn. Variables share a few type objects,
+// and a type object describes itself the same way each time: the kind of
+// the last one is kept, so a run of variables of one type asks for its
+// description once.
+class SlotReader {
+ public:
+  explicit SlotReader(shader_reflection::ID3D11ShaderReflectionConstantBuffer* constant_buffer)
+      : constant_buffer_(constant_buffer) {}
+
+  Slot Read(shader_reflection::UINT i, D3D11_SHADER_VARIABLE_DESC* desc, const char** kind) {
+    ID3D11ShaderReflectionVariable* variable = constant_buffer_->GetVariableByIndex(i);
+    if (variable == nullptr || FAILED(variable->GetDesc(desc))) return Slot::kSkipped;
+    ID3D11ShaderReflectionType* type = variable->GetType();
+    if (type != last_type_) {
+      last_type_ = type;
+      last_kind_ = UniformKind(type);
+    }
+    *kind = last_kind_;
+    return *kind == nullptr ? Slot::kUnknownKind : Slot::kEntry;
+  }
+
+ private:
+  shader_reflection::ID3D11ShaderReflectionConstantBuffer* constant_buffer_;
+  ID3D11ShaderReflectionType* last_type_ = nullptr;  // no type has no kind
+  const char* last_kind_ = nullptr;
+};
 
 constexpr bool FitsStringLiteral(unsigned char c) {
   return c >= 0x20 && c <= 0x7e && c != '"' && c != '\\';
@@ -221,11 +239,12 @@ UniformTableOutcome WriteUniformTable(
   }
 
   EntryWriter writer(out);
+  SlotReader slots(constant_buffer);
   writer.Append(uniform_table_format::Head(table_name).c_str());
   for (shader_reflection::UINT i = 0; i < buffer_desc.Variables; ++i) {
     D3D11_SHADER_VARIABLE_DESC variable_desc{};
     const char* kind = nullptr;
-    const Slot slot = ReadSlot(constant_buffer, i, &variable_desc, &kind);
+    const Slot slot = slots.Read(i, &variable_desc, &kind);
     if (slot == Slot::kSkipped) continue;
     if (slot == Slot::kUnknownKind) {
       writer.Flush();
@@ -247,10 +266,11 @@ namespace {
 // to it has a kind the table cannot describe.
 bool TableEndsBy(shader_reflection::ID3D11ShaderReflectionConstantBuffer* constant_buffer,
                  shader_reflection::UINT last) {
+  SlotReader slots(constant_buffer);
   for (shader_reflection::UINT i = 0; i <= last; ++i) {
     D3D11_SHADER_VARIABLE_DESC variable_desc{};
     const char* kind = nullptr;
-    if (ReadSlot(constant_buffer, i, &variable_desc, &kind) == Slot::kUnknownKind) return true;
+    if (slots.Read(i, &variable_desc, &kind) == Slot::kUnknownKind) return true;
   }
   return false;
 }
