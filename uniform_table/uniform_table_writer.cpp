@@ -36,10 +36,10 @@ const char* UniformKind(ID3D11ShaderReflectionType* type) {
 
 // What the table makes of a variable: nothing (it cannot be fetched or
 // described), an entry of its kind, or its end (a kind it cannot describe).
-// The writer and the name check walk the buffer alike through this.
 enum class Slot { kSkipped, kEntry, kUnknownKind };
 
-// Reads the buffer's variables in turn. Variables share a few type objects,
+// Reads the buffer's variables in turn; the writer and the name check walk
+// the buffer alike through this. Variables share a few type objects,
 // and a type object describes itself the same way each time: the kind of
 // the last one is kept, so a run of variables of one type asks for its
 // description once.
