@@ -4,9 +4,12 @@
 // The header is replaced only when the run succeeded and its bytes change.
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "build_step.h"
 #include "console.h"
+#include "escaped_text.h"
 #include "shared_file_open.h"
 
 namespace {
@@ -21,14 +24,22 @@ void PrintUsage() {
 }
 
 // GCC's form on Linux and macOS; Visual Studio's error list and MSBuild
-// read "origin : error CODE: text" without a line.
-void PrintFailure(const char* input_path, const RunReport& report) {
+// read "origin : error CODE: text" without a line. `shader` is shown
+// escaped already; paths inside `text` are escaped here, so no path can
+// end the line early and forge a second one.
+void PrintFailure(const std::string& shader, Failure failure, const std::string& text) {
+  const std::string shown = ground::EscapedText(text, ground::IsNotControl);
 #ifdef _WIN32
-  std::printf("%s : error QV%04d: %s\n", input_path, static_cast<int>(report.failure()),
-              report.failure_text().c_str());
+  std::printf("%s : error QV%04d: %s\n", shader.c_str(), static_cast<int>(failure), shown.c_str());
 #else
-  std::printf("%s:1:1: error: %s\n", input_path, report.failure_text().c_str());
+  (void)failure;
+  std::printf("%s:1:1: error: %s\n", shader.c_str(), shown.c_str());
 #endif
+}
+
+std::string FailureText(const RunReport& report) {
+  if (report.cause().empty()) return report.failure_text();
+  return report.failure_text() + " (" + report.cause() + ")";
 }
 
 }  // namespace
@@ -48,9 +59,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Utf8ConsoleOutput utf8_console;
-  RunReport report;
-  RunBuildStep(argv[1], argv[2], argc == 4 ? argv[3] : nullptr, &report);
-  if (!report.failed()) return 0;
-  PrintFailure(argv[1], report);
+  // Made while memory is plentiful, for the line that says it ran out.
+  const std::string shader = ground::EscapedText(argv[1], ground::IsNotControl);
+  try {
+    RunReport report;
+    RunBuildStep(argv[1], argv[2], argc == 4 ? argv[3] : nullptr, &report);
+    if (!report.failed()) return 0;
+    PrintFailure(shader, report.failure(), FailureText(report));
+  } catch (const std::bad_alloc&) {
+    // The run's files were removed on the way out; this line allocates nothing.
+#ifdef _WIN32
+    std::printf("%s : error QV%04d: Not enough memory\n", shader.c_str(),
+                static_cast<int>(Failure::kNoMemory));
+#else
+    std::printf("%s:1:1: error: Not enough memory\n", shader.c_str());
+#endif
+  }
   return 1;
 }

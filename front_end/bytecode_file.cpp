@@ -1,6 +1,7 @@
 #include "bytecode_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "run_report.h"
 #include "shared_file_open.h"
+#include "system_error.h"
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -56,7 +58,7 @@ int Close(std::FILE* in, int status) {
 }
 
 int ReportReadFailure(std::FILE* in, RunReport* report) {
-  report->Error(Failure::kCouldNotRead, "Could not read file");
+  report->Error(Failure::kCouldNotRead, "Could not read file", ErrnoText(errno));
   return Close(in, 1);
 }
 
@@ -134,12 +136,15 @@ bool IsFolder(std::FILE* in) {
 
 int LoadBytecodeFile(const char* path, BytecodeBuffer* buffer, RunReport* report) {
   std::FILE* in = OpenForReadingDenyWriters(path);
+  int open_error = errno;
   if (in != nullptr && IsFolder(in)) {
     std::fclose(in);
     in = nullptr;
+    open_error = EISDIR;
   }
   if (in == nullptr) {
-    report->Error(Failure::kFileNotFound, std::string("File not found: ") + path);
+    report->Error(Failure::kFileNotFound, std::string("File not found: ") + path,
+                  ErrnoText(open_error));
     return 1;
   }
   // Unbuffered: the whole file goes straight into the block in one read,
@@ -154,6 +159,7 @@ int LoadBytecodeFile(const char* path, BytecodeBuffer* buffer, RunReport* report
   buffer->bytes.reset(static_cast<unsigned char*>(std::malloc(size + 1)));
   if (buffer->bytes == nullptr) return ReportNoMemory(in, path, size + 1, report);
   PrefaultBlock(buffer->bytes.get(), size + 1);
+  errno = 0;  // a file cut short while read says no more than that
   buffer->count = std::fread(buffer->bytes.get(), 1, size, in);
   if (buffer->count != size) return ReportReadFailure(in, report);
   buffer->bytes.get()[size] = 0;

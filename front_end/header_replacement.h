@@ -1,53 +1,135 @@
-// How the build step puts a header in place without ever touching anything
-// but the header: a new file of its own beside it, moved over the header
-// only when it differs.
+// How the build step puts a header in place: the header's path is opened
+// by the system (which follows its links and makes its checks on them),
+// the new bytes go to a private file of the run's own in the folder where
+// the opened file lives, and that file is moved over it in one step, only
+// when the bytes differ. Every failure comes back with the system's reason.
 #ifndef QUORVANE_HEADER_REPLACEMENT_H
 #define QUORVANE_HEADER_REPLACEMENT_H
 
 #include <cstdio>
 #include <string>
 
-enum class HeaderPlacement {
-  kReplace,       // nothing there, or a regular file: write beside it, then move over it
-  kWriteInPlace,  // a device or a FIFO: written through, as Quorvane writes it
-  kRefuse,        // a folder, a file the user may not write, a path that cannot be looked at
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
+// The header as the system opened it.
+class HeaderFile {
+ public:
+  enum class Kind {
+    kAbsent,   // nothing at the path: a new file is made in its folder
+    kRegular,  // a regular file: replaced by a new one moved over it
+    kStream,   // a device, a FIFO, a socket: written through, never replaced
+  };
+
+  HeaderFile() = default;
+  ~HeaderFile();
+  HeaderFile(const HeaderFile&) = delete;
+  HeaderFile& operator=(const HeaderFile&) = delete;
+
+  // Opens `path` for writing as Quorvane would, without cutting it; false,
+  // with `reason`, when the system refuses (a folder, a file the user may
+  // not write, a link the system will not follow, a link to nothing). A
+  // FIFO that nobody reads yet is waited for, as cp waits for it.
+  bool Open(const char* path, std::string* reason);
+  Kind kind() const { return kind_; }
+  // True when `other_path` names this very file, whatever its spelling.
+  bool IsFile(const char* other_path) const;
+  // kStream: the opened file as a stream for the writer, which closes it.
+  std::FILE* TakeStream();
+
+ private:
+  friend class NewHeader;
+  Kind kind_ = Kind::kAbsent;
+  std::string folder_;  // where the file lives (or will), and its name there
+  std::string name_;
+#ifdef _WIN32
+  void* handle_ = nullptr;  // the opened header, for its identity; null when absent
+  std::string path_;
+#else
+  int fd_ = -1;         // the opened header; -1 when absent
+  int folder_fd_ = -1;  // the folder, so names in it are never looked up by path again
+  unsigned mode_ = 0;   // what the new file gets: the header's bits, less set-id
+#endif
 };
 
-struct HeaderTarget {
-  HeaderPlacement placement = HeaderPlacement::kRefuse;
-  // Where the bytes go: the header, or the file a symbolic link at the
-  // header's path leads to, so the link stays a link.
-  std::string path;
-  bool exists = false;
-  unsigned permissions = 0;  // of an existing header, kept by the new one (POSIX)
+// A new file of the run's own in the header's folder, under a short unique
+// name that no other run uses ("." and 12 letters and digits, then
+// ".quorvane-tmp", so any header name the system takes still fits),
+// created exclusively and readable by this user alone until it replaces the
+// header. Removed when the run ends, unless it was moved over the header.
+class NewHeader {
+ public:
+  explicit NewHeader(const HeaderFile& header) : header_(header) {}
+  ~NewHeader();
+  NewHeader(const NewHeader&) = delete;
+  NewHeader& operator=(const NewHeader&) = delete;
+
+  bool Create(std::string* reason);
+  // For the writer, which closes it.
+  std::FILE* stream() const { return stream_; }
+  // True when the header can be read and holds the same bytes.
+  bool SameBytesAsHeader() const;
+  // Gives the file the header's permissions and renames it over the header.
+  bool MoveOverHeader(std::string* reason);
+
+ private:
+  const HeaderFile& header_;
+  std::string name_;
+  std::FILE* stream_ = nullptr;
+  bool exists_ = false;
+#ifndef _WIN32
+  int fd_ = -1;  // our own descriptor, still open once the writer closed its stream
+#endif
 };
 
-HeaderTarget FindHeaderTarget(const char* output_path);
+// The stamp a rule leaves for build tools that cannot see that a header
+// kept its bytes (Make). Opened, or made, before the header is touched,
+// without ever waiting on it; touched after a successful run; removed
+// again when this run made it and the run failed.
+class Stamp {
+ public:
+  Stamp() = default;
+  ~Stamp();
+  Stamp(const Stamp&) = delete;
+  Stamp& operator=(const Stamp&) = delete;
 
-// A file that did not exist before, created beside the target under a name
-// no other run uses, "<header>.<unique>.quorvane-tmp"; nothing already
-// there is ever opened, followed or cut. A killed run may leave one; a
-// clean rule may remove them.
-// On failure `stream` is null and `path` holds the last name tried.
-struct TemporaryHeader {
-  std::string path;
-  std::FILE* stream = nullptr;
+  bool Open(const char* path, std::string* reason);
+  // Sets its modification time to now, and keeps it.
+  bool Touch(std::string* reason);
+
+ private:
+  std::string path_;
+  bool made_here_ = false;
+  bool kept_ = false;
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
 };
-TemporaryHeader CreateTemporaryBeside(const HeaderTarget& target);
 
-// True when both files can be read and hold the same bytes.
-bool SameContents(const std::string& a, const std::string& b);
+// While it lives, SIGINT, SIGTERM and SIGHUP wait, so a run that is
+// interrupted first removes the files it made and then dies by the same
+// signal (the signal takes effect when it is destroyed). Nothing on Windows.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
 
-// Renames `from` over `to` in one step. On Windows a target that another
-// program holds for a moment (an indexer, a virus scanner) is tried again
-// for about a second.
-bool MoveIntoPlace(const std::string& from, const std::string& to);
+ private:
+#ifndef _WIN32
+  sigset_t previous_;
+#endif
+};
 
-void RemoveFile(const std::string& path);
-
-// Creates the file if need be and sets its modification time to now: the
-// stamp a rule leaves for build tools that cannot see that a header kept
-// its bytes (Make). False when that cannot be done.
-bool TouchFile(const std::string& path);
+// Shared by both systems' halves: a name for the new file, different at
+// each attempt (12 letters and digits from the process, the clock, the
+// attempt and where the stack lies), and a comparison of two open files.
+std::string TemporaryName(unsigned attempt);
+constexpr unsigned kTemporaryNameAttempts = 64;
+bool SameStreamContents(std::FILE* a, std::FILE* b);
 
 #endif  // QUORVANE_HEADER_REPLACEMENT_H

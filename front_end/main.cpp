@@ -1,6 +1,7 @@
 // Quorvane: writes a C++ header describing the first constant buffer of a
 // compiled shader.
 #include <cstdio>
+#include <new>
 
 #include "console.h"
 #include "run_sequence.h"
@@ -28,9 +29,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Utf8ConsoleOutput utf8_console;
-  RunReport report;
-  RunQuorvane(argv[1], argv[2], &report);
-  const std::string& console = report.console();
-  std::fwrite(console.data(), 1, console.size(), stdout);
-  return report.failed() ? 1 : 0;
+  try {
+    RunReport report;
+    RunQuorvane(argv[1], argv[2], &report);
+    const std::string& console = report.console();
+    std::fwrite(console.data(), 1, console.size(), stdout);
+    return report.failed() ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    // A status of 1 and a line that says why, where the run time's default
+    // would abort; this line allocates nothing.
+    std::fputs("ERROR: Not enough memory\n", stdout);
+    return 1;
+  }
 }

@@ -22,6 +22,8 @@ enum class Failure {
   kUnknownVariableType = 9,
   kCannotWriteHeader = 10,
   kCannotMoveHeader = 11,
+  kCannotMakeStamp = 12,
+  kHeaderIsTheShader = 13,
 };
 
 class RunReport {
@@ -30,9 +32,12 @@ class RunReport {
   // the success line), printed by Quorvane as it is.
   void Note(const std::string& text) { Say(text); }
 
-  // A failure that Quorvane prints as "ERROR: <text>\n".
-  void Error(Failure failure, const std::string& text) {
+  // A failure that Quorvane prints as "ERROR: <text>\n". `cause`, the
+  // system's reason when there is one, is for the build step's line only:
+  // Quorvane keeps its fixed messages.
+  void Error(Failure failure, const std::string& text, const std::string& cause = "") {
     Say("ERROR: " + text + "\n");
+    if (!failed()) cause_ = cause;
     Record(failure, text);
   }
 
@@ -49,6 +54,8 @@ class RunReport {
   Failure failure() const { return failure_; }
   // The failure's own words, without "ERROR: " or a line end.
   const std::string& failure_text() const { return failure_text_; }
+  // Why the system refused, in its own words ("Permission denied"), or empty.
+  const std::string& cause() const { return cause_; }
   // Everything Quorvane prints for the run, in order.
   const std::string& console() const { return console_; }
 
@@ -70,6 +77,7 @@ class RunReport {
   std::string console_;
   Failure failure_ = Failure::kNone;
   std::string failure_text_;
+  std::string cause_;
 };
 
 #endif  // QUORVANE_RUN_REPORT_H

@@ -1,6 +1,9 @@
 #include "run_sequence.h"
 
+#include <cerrno>
+
 #include "shared_file_open.h"
+#include "system_error.h"
 #include "table_name.h"
 
 namespace {
@@ -41,8 +44,10 @@ UniformTableOutcome WriteTable(const PreparedShader& shader, std::FILE* out,
                                const std::string& table_name, const char* input_path,
                                const char* output_path, RunReport* report) {
   std::string message;
+  errno = 0;
   const UniformTableOutcome outcome =
       WriteUniformTable(shader.constant_buffer, out, table_name, input_path, &message);
+  const int write_error = errno;  // what the failed write or close left
   switch (outcome) {
     case UniformTableOutcome::kTableWritten:
       break;
@@ -56,7 +61,7 @@ UniformTableOutcome WriteTable(const PreparedShader& shader, std::FILE* out,
       // The comment's message, when there was one, came first.
       report->Note(message);
       report->Error(Failure::kCannotWriteHeader,
-                    std::string("Failed to write file: ") + output_path);
+                    std::string("Failed to write file: ") + output_path, ErrnoText(write_error));
       break;
   }
   return outcome;

@@ -38,30 +38,35 @@ namespace {
 // lasts exactly as long as the stream and no other descriptor of the process
 // can drop it; Linux and macOS both have it, and on NFS Linux maps it onto
 // fcntl locks. File systems that have no locks at all (EINVAL, ENOLCK,
-// EOPNOTSUPP) are written without one rather than refused.
-bool LockOrNoLocks(int fd) {
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+// EOPNOTSUPP) are written without one rather than refused. Only a regular
+// file is locked: two runs can interleave only there, and a lock on a
+// device such as /dev/null would be one lock for the whole system.
+bool LockIfRegular(int fd, const struct stat& status) {
+  if (!S_ISREG(status.st_mode) || flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
   return errno != EWOULDBLOCK && errno != EINTR;
 }
 
 // Only regular files have a length to cut; a device or a FIFO is written
-// as it is, as "w+" would.
-bool CutToZero(int fd) {
-  struct stat status {};
-  if (fstat(fd, &status) != 0) return false;
+// as it is, as "w" would.
+bool CutToZero(int fd, const struct stat& status) {
   return !S_ISREG(status.st_mode) || ftruncate(fd, 0) == 0;
 }
 
 }  // namespace
 
+// Write-only, as cp opens its target: a FIFO is then waited on until
+// someone reads it, where read-write access would throw the bytes away.
 std::FILE* OpenForWritingExclusively(const char* path) {
-  const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = open(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
-  if (!LockOrNoLocks(fd) || !CutToZero(fd)) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !LockIfRegular(fd, status) || !CutToZero(fd, status)) {
+    const int error = errno;
     close(fd);
+    errno = error;
     return nullptr;
   }
-  std::FILE* out = fdopen(fd, "w+");
+  std::FILE* out = fdopen(fd, "w");
   if (out == nullptr) close(fd);
   return out;
 }

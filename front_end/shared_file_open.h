@@ -9,7 +9,8 @@
 // "rb"; on Windows other openers may read but not write meanwhile.
 std::FILE* OpenForReadingDenyWriters(const char* path);
 
-// "w+", created or cut to length zero, held for this process alone until
+// For writing ("w+" on Windows, write-only elsewhere, so that a FIFO is
+// waited on), created or cut to length zero, held for this process alone until
 // the stream is closed. On Windows a share mode denies every other opener;
 // elsewhere the file is first opened uncut and locked (an exclusive flock),
 // and only cut once the lock is held, so a second run refused the lock

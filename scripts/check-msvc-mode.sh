@@ -16,8 +16,8 @@ system_includes=(
   -isystem /usr/x86_64-w64-mingw32/include -isystem /usr/src/googletest/googletest/include)
 # The end-to-end and build tests drive the programs through a POSIX shell
 # and are not part of a Windows build.
-sources=(shader_reflection/src/*.cpp shader_reflection/checksum/*.cpp uniform_table/*.cpp
-  front_end/*.cpp test_support/*.cpp tests/windows/*.cpp
+sources=(ground/*.cpp shader_reflection/src/*.cpp shader_reflection/checksum/*.cpp uniform_table/*.cpp
+  $(ls front_end/*.cpp | grep -v '_posix\.cpp$') test_support/*.cpp tests/windows/*.cpp
   tests/shader_reflection_test.cpp tests/corpus_conformance_test.cpp tests/table_name_test.cpp
   tests/bytecode_file_test.cpp tests/uniform_table_writer_test.cpp tests/robustness_test.cpp)
 failed=0
@@ -26,7 +26,7 @@ for source in "${sources[@]}"; do
     -std=c++17 -nostdinc "${system_includes[@]}" -include tests/msvc/msvc_mode.h \
     -Wall -Wextra -Wconversion -Wsign-conversion -Werror \
     -Ishader_reflection/include -Ishader_reflection/src -Ishader_reflection/checksum \
-    -Iuniform_table -Ifront_end -Itest_support -DQUORVANE_VERSION='"0"' \
+    -Iground -Iuniform_table -Ifront_end -Itest_support -DQUORVANE_VERSION='"0"' \
     -DQUORVANE_FIXTURE_DIR='"."' -DQUORVANE_CORPUS_DIR='"."' -DQUORVANE_TESTS_DIR='"."' \
     "$source" || failed=1
 done

@@ -122,7 +122,7 @@ TEST(BuildStep, SilentOnSuccessAndOneLinkableLineOnFailure) {
        {"missing.cso", "g_refl.h"},
        nullptr,
        1,
-       "File not found: missing.cso",
+       "File not found: missing.cso (No such file or directory)",
        "g_refl.h",
        nullptr},
       {"an empty shader, which Quorvane ends silently",
@@ -138,7 +138,7 @@ TEST(BuildStep, SilentOnSuccessAndOneLinkableLineOnFailure) {
        {"g.cso", "out"},
        nullptr,
        8,
-       "Failed to create file: out",
+       "Failed to create file: out (Is a directory)",
        "",
        nullptr},
   };
@@ -297,7 +297,9 @@ TEST(BuildStep, NeverTouchesWhatSitsBesideTheHeader) {
 TEST(BuildStep, RespectsTheHeadersKindAndPermissions) {
   if (TheTarget().windows) GTEST_SKIP() << "links, FIFOs, devices and modes are Unix features";
   const std::string table = Table("g_refl", kGlobals);
-  const std::string refused = FailureLine("g.cso", 8, "Failed to create file: g_refl.h");
+  const auto refused_as = [](const char* cause) {
+    return FailureLine("g.cso", 8, "Failed to create file: g_refl.h (" + std::string(cause) + ")");
+  };
   // Root may write anything; the read-only case runs without that power.
   const std::string unprivileged = WithoutRootsOverride();
   struct Case {
@@ -310,18 +312,22 @@ TEST(BuildStep, RespectsTheHeadersKindAndPermissions) {
     const char* real_header;  // where the table is expected; null: nowhere
   };
   const Case cases[] = {
-      {"a read-only header", "echo old > g_refl.h && chmod 444 g_refl.h", unprivileged, refused, 1,
+      {"a read-only header", "echo old > g_refl.h && chmod 444 g_refl.h", unprivileged,
+       refused_as("Permission denied"), 1,
        "test \"$(cat g_refl.h)\" = old && test \"$(stat -c %a g_refl.h)\" = 444", nullptr},
       {"a symbolic link to a header elsewhere",
        "mkdir real && echo old > real/g_refl.h && ln -s real/g_refl.h g_refl.h", "", "", 0,
        "test -L g_refl.h && test \"$(readlink g_refl.h)\" = real/g_refl.h", "real/g_refl.h"},
+      // As cp: where a link to nothing leads is whoever planted it's choice.
       {"a link to a link to a missing header",
-       "mkdir real && ln -s real/x.h a.h && ln -s a.h g_refl.h", "", "", 0,
-       "test -L g_refl.h && test -L a.h", "real/x.h"},
+       "mkdir real && ln -s real/x.h a.h && ln -s a.h g_refl.h", "",
+       refused_as("a symbolic link to a file that does not exist"), 1,
+       "test -L g_refl.h && test -L a.h && test ! -e real/x.h", nullptr},
       {"a FIFO, read by another program",
        "mkfifo g_refl.h && (cat g_refl.h > read.txt &) && sleep 0.3", "", "", 0, "test -p g_refl.h",
        "read.txt"},
-      {"a folder", "mkdir g_refl.h", "", refused, 1, "test -d g_refl.h", nullptr},
+      {"a folder", "mkdir g_refl.h", "", refused_as("Is a directory"), 1, "test -d g_refl.h",
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -359,7 +365,8 @@ TEST(BuildStep, WritesADeviceAndDoesNotReplaceIt) {
   EXPECT_EQ(null.console, "");
   EXPECT_EQ(null.status, 0);
   const RunResult full = RunBuildStep(dir, {"g.cso", "full"});
-  EXPECT_EQ(full.console, FailureLine("g.cso", 10, "Failed to write file: full"));
+  EXPECT_EQ(full.console,
+            FailureLine("g.cso", 10, "Failed to write file: full (No space left on device)"));
   EXPECT_EQ(full.status, 1);
   for (const char* device : {"null", "full"}) {
     struct stat status {};
@@ -387,7 +394,8 @@ TEST(BuildStep, AFailedWriteLeavesNothingBehind) {
   WriteFile(dir + "/g_refl.h", "old\n");
   const RunResult run = RunInDir(
       dir, "trap '' XFSZ; ulimit -f 1; " + Quote(TheTarget().build_step) + " g.cso g_refl.h");
-  EXPECT_EQ(run.console, FailureLine("g.cso", 10, "Failed to write file: g_refl.h"));
+  EXPECT_EQ(run.console,
+            FailureLine("g.cso", 10, "Failed to write file: g_refl.h (File too large)"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(test_files::ReadText(dir + "/g_refl.h"), "old\n");
   EXPECT_EQ(TemporaryFilesIn(dir), std::vector<std::string>{});

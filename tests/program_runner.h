@@ -163,6 +163,13 @@ inline std::string FailureLine(const std::string& shader, int code, const std::s
   return shader + " : error QV" + number + ": " + text + "\n";
 }
 
+// The system's reason the build step adds to a failure, as each system
+// words it: the C run time's strerror, or Windows' own message.
+inline std::string WithCause(const std::string& text, const std::string& posix,
+                             const std::string& windows) {
+  return text + " (" + (TheTarget().windows ? windows : posix) + ")";
+}
+
 // Put in front of a command so that it runs without root's power to write
 // any file, as a user's would (nothing when not root).
 inline std::string WithoutRootsOverride() {
