@@ -13,6 +13,13 @@
 #include <signal.h>
 #endif
 
+// Shared by both systems' halves: a name for the new file, different at
+// each attempt (12 letters and digits from the process, the clock, the
+// attempt and where the stack lies), and a comparison of two open files.
+std::string TemporaryName(unsigned attempt);
+constexpr unsigned kTemporaryNameAttempts = 64;
+bool SameStreamContents(std::FILE* a, std::FILE* b);
+
 // The header as the system opened it.
 class HeaderFile {
  public:
@@ -65,7 +72,9 @@ class NewHeader {
   NewHeader(const NewHeader&) = delete;
   NewHeader& operator=(const NewHeader&) = delete;
 
-  bool Create(std::string* reason);
+  // `names` gives the name to try at each attempt; tests plant files there.
+  using NameSource = std::string (*)(unsigned attempt);
+  bool Create(std::string* reason, NameSource names = TemporaryName);
   // For the writer, which closes it.
   std::FILE* stream() const { return stream_; }
   // True when the header can be read and holds the same bytes.
@@ -124,12 +133,5 @@ class InterruptsHeld {
   sigset_t previous_;
 #endif
 };
-
-// Shared by both systems' halves: a name for the new file, different at
-// each attempt (12 letters and digits from the process, the clock, the
-// attempt and where the stack lies), and a comparison of two open files.
-std::string TemporaryName(unsigned attempt);
-constexpr unsigned kTemporaryNameAttempts = 64;
-bool SameStreamContents(std::FILE* a, std::FILE* b);
 
 #endif  // QUORVANE_HEADER_REPLACEMENT_H

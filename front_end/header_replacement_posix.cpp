@@ -133,9 +133,9 @@ NewHeader::~NewHeader() {
   if (exists_) unlinkat(header_.folder_fd_, name_.c_str(), 0);
 }
 
-bool NewHeader::Create(std::string* reason) {
+bool NewHeader::Create(std::string* reason, NameSource names) {
   for (unsigned attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    name_ = TemporaryName(attempt);
+    name_ = names(attempt);
     // Never an existing name, never through a link; private until it is
     // complete and given the header's permissions.
     const int fd = openat(header_.folder_fd_, name_.c_str(),
@@ -165,8 +165,14 @@ bool NewHeader::SameBytesAsHeader() const {
   bool same = false;
   if (header != nullptr && own != nullptr && lseek(own_fd, 0, SEEK_SET) == 0)
     same = SameStreamContents(header, own);
-  if (header != nullptr) std::fclose(header); else close(header_fd);
-  if (own != nullptr) std::fclose(own); else if (own_fd >= 0) close(own_fd);
+  if (header != nullptr)
+    std::fclose(header);
+  else
+    close(header_fd);
+  if (own != nullptr)
+    std::fclose(own);
+  else if (own_fd >= 0)
+    close(own_fd);
   return same;
 }
 

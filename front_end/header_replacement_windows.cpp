@@ -19,8 +19,8 @@ bool Fail(DWORD error, std::string* reason) {
 
 std::wstring Wide(const std::string& text) {
   if (text.empty()) return std::wstring();
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
   return wide;
@@ -28,8 +28,8 @@ std::wstring Wide(const std::string& text) {
 
 std::string Utf8(const wchar_t* text, std::size_t length) {
   if (length == 0) return std::string();
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
-                                       nullptr, nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
   std::string narrow(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &narrow[0], size, nullptr,
                       nullptr);
@@ -63,8 +63,8 @@ std::string InFolder(const std::string& folder, const std::string& name) {
 // Where a link at the path leads, as the system resolved it.
 bool FinalPath(HANDLE file, std::string* path) {
   std::wstring buffer(32768, L'\0');
-  const DWORD length = GetFinalPathNameByHandleW(file, &buffer[0], 32768,
-                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  const DWORD length =
+      GetFinalPathNameByHandleW(file, &buffer[0], 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (length == 0 || length >= 32768) return false;
   *path = Utf8(buffer.data(), length);
   return true;
@@ -103,7 +103,8 @@ bool HeaderFile::Open(const char* path, std::string* reason) {
     return false;
   }
   // Quorvane could not open it for writing; replacing it would get round that.
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return Fail(ERROR_ACCESS_DENIED, reason);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+    return Fail(ERROR_ACCESS_DENIED, reason);
   kind_ = Kind::kRegular;
   std::string where = path;
   const DWORD own_attributes = GetFileAttributesW(Wide(path).c_str());
@@ -137,13 +138,13 @@ NewHeader::~NewHeader() {
   if (exists_) DeleteFileW(Wide(InFolder(header_.folder_, name_)).c_str());
 }
 
-bool NewHeader::Create(std::string* reason) {
+bool NewHeader::Create(std::string* reason, NameSource names) {
   for (unsigned attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    name_ = TemporaryName(attempt);
+    name_ = names(attempt);
     // CREATE_NEW: never an existing file; no sharing, as Quorvane's header.
-    HANDLE file = CreateFileW(Wide(InFolder(header_.folder_, name_)).c_str(),
-                              GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(Wide(InFolder(header_.folder_, name_)).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
     if (file == INVALID_HANDLE_VALUE) return Fail(GetLastError(), reason);
     exists_ = true;

@@ -3,14 +3,18 @@
 // header, and everything beside the header.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utime.h>
 
+#include <chrono>
+#include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program_runner.h"
@@ -39,8 +43,7 @@ std::vector<std::string> TemporaryFilesIn(const std::string& dir) {
   std::vector<std::string> found;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    if (name.find(".quorvane-tmp") != std::string::npos && name != "g_refl.h.quorvane-tmp")
-      found.push_back(name);
+    if (name.find(".quorvane-tmp") != std::string::npos) found.push_back(name);
   }
   return found;
 }
@@ -246,51 +249,6 @@ TEST(BuildStep, TouchesTheStampOnlyAfterASuccessfulRun) {
   EXPECT_EQ(IdentityOf(dir + "/g_refl.h.stamp").modified, 1000000000);
 }
 
-// Whatever sits at a name a temporary file once had (a file another user
-// left, a link to a bystander, a FIFO) is neither opened nor followed.
-TEST(BuildStep, NeverTouchesWhatSitsBesideTheHeader) {
-  const bool windows = TheTarget().windows;
-  const std::string table = TheTarget().FileText(Table("g_refl", kGlobals));
-  const std::string beside = "g_refl.h.quorvane-tmp";
-  struct Case {
-    const char* what;
-    const char* make;  // shell command run in the folder before the build step
-    bool posix_only;
-  };
-  const Case cases[] = {
-      {"a read-only file", "echo stale > g_refl.h.quorvane-tmp && chmod 444 g_refl.h.quorvane-tmp",
-       false},
-      {"a symbolic link to a bystander", "ln -s victim.txt g_refl.h.quorvane-tmp", true},
-      {"a hard link to a bystander", "ln victim.txt g_refl.h.quorvane-tmp", true},
-      {"a FIFO", "mkfifo g_refl.h.quorvane-tmp", true},
-  };
-  for (const Case& c : cases) {
-    if (c.posix_only && windows) continue;
-    SCOPED_TRACE(c.what);
-    const TempDir temp;
-    const std::string& dir = temp.path();
-    WriteFile(dir + "/g.cso", Fixture("globals_ps_4_0.cso"));
-    WriteFile(dir + "/victim.txt", "bystander\n");
-    ASSERT_EQ(RunInDir(dir, c.make).status, 0);
-    struct stat before {};
-    ASSERT_EQ(lstat((dir + "/" + beside).c_str(), &before), 0);
-
-    const RunResult run = RunBuildStep(dir, {"g.cso", "g_refl.h"});
-    EXPECT_EQ(run.console, "");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(test_files::ReadText(dir + "/victim.txt"), "bystander\n");
-    struct stat header {};
-    ASSERT_EQ(lstat((dir + "/g_refl.h").c_str(), &header), 0);
-    EXPECT_TRUE(S_ISREG(header.st_mode));
-    EXPECT_EQ(test_files::ReadText(dir + "/g_refl.h"), table);
-    struct stat after {};
-    ASSERT_EQ(lstat((dir + "/" + beside).c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(TemporaryFilesIn(dir), std::vector<std::string>{});
-  }
-}
-
 // The header is written as Quorvane would write it: not replaced where
 // Quorvane may not write, through a link to where it leads, and into a
 // device or a FIFO as it is.
@@ -486,6 +444,372 @@ TEST(BuildStep, WaitsBrieflyForAHeaderAnotherProgramHolds) {
               c.replaced ? target.FileText(Table("g_refl", kGlobals)) : "old\n");
     EXPECT_EQ(TemporaryFilesIn(dir), std::vector<std::string>{});
   }
+}
+
+// Same-file by identity, not spelling: the shader given as its own header,
+// by another spelling, through a link, or as a hard link of it, is refused
+// and left whole.
+TEST(BuildStep, NeverReplacesTheShaderItReads) {
+  const bool windows = TheTarget().windows;
+  const std::string refused = FailureLine("g.cso", 13, "The header is the shader itself: ");
+  struct Case {
+    const char* what;
+    const char* make;  // shell command run in the folder before the build step
+    const char* header;
+    bool posix_only;
+  };
+  const Case cases[] = {
+      {"the same path", "true", "g.cso", false},
+      {"another spelling", "mkdir sub", "sub/../g.cso", false},
+      {"a symbolic link to the shader", "ln -s g.cso link.h", "link.h", true},
+      {"a hard link of the shader", "ln g.cso hard.h", "hard.h", false},
+  };
+  for (const Case& c : cases) {
+    if (c.posix_only && windows) continue;
+    SCOPED_TRACE(c.what);
+    const TempDir temp;
+    const std::string& dir = temp.path();
+    const std::string shader = Fixture("globals_ps_4_0.cso");
+    WriteFile(dir + "/g.cso", shader);
+    ASSERT_EQ(RunInDir(dir, c.make).status, 0);
+    const RunResult run = RunBuildStep(dir, {"g.cso", c.header});
+    EXPECT_EQ(run.console,
+              TheTarget().ConsoleText(refused.substr(0, refused.size() - 1) + c.header + "\n"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(test_files::ReadText(dir + "/g.cso"), shader);
+    EXPECT_EQ(TemporaryFilesIn(dir), std::vector<std::string>{});
+  }
+}
+
+// A stamp that cannot be made is found out before the header is touched:
+// no header appears, an old one stays, and no FIFO is waited on.
+TEST(BuildStep, AStampThatCannotBeMadeLeavesEverythingAsItWas) {
+  if (TheTarget().windows) GTEST_SKIP() << "FIFOs and these errno texts are POSIX";
+  struct Case {
+    const char* what;
+    const char* make;
+    const char* stamp;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"its folder is missing", "true", "nodir/g.stamp", "No such file or directory"},
+      {"it is a folder", "mkdir g.stamp", "g.stamp", "Is a directory"},
+      {"it is a FIFO nobody reads", "mkfifo g.stamp", "g.stamp", "No such device or address"},
+  };
+  for (const char* old_header : {"", "old\n"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (*old_header ? ", with an old header" : ""));
+      const TempDir temp;
+      const std::string& dir = temp.path();
+      WriteFile(dir + "/g.cso", Fixture("globals_ps_4_0.cso"));
+      if (*old_header) WriteFile(dir + "/g_refl.h", old_header);
+      ASSERT_EQ(RunInDir(dir, c.make).status, 0);
+      const RunResult run = RunInDir(
+          dir, "timeout 10 " + Quote(TheTarget().build_step) + " g.cso g_refl.h " + c.stamp);
+      EXPECT_EQ(run.console, FailureLine("g.cso", 12,
+                                         std::string("Failed to make the stamp file: ") + c.stamp +
+                                             " (" + c.cause + ")"));
+      EXPECT_EQ(run.status, 1);
+      if (*old_header) {
+        EXPECT_EQ(test_files::ReadText(dir + "/g_refl.h"), old_header);
+      } else {
+        EXPECT_FALSE(test_files::Exists(dir + "/g_refl.h"));
+      }
+      EXPECT_EQ(TemporaryFilesIn(dir), std::vector<std::string>{});
+    }
+  }
+}
+
+// A folder nobody else can write is no shield when the build writes into
+// /tmp: a link planted at the header's name by another user in a sticky,
+// world-writable folder is refused as the kernel refuses it (with
+// fs.protected_symlinks), and the file it points at stays as it was.
+TEST(BuildStep, APlantedLinkIsRefusedAsTheSystemRefusesIt) {
+  if (TheTarget().windows) GTEST_SKIP() << "sticky folders are a Unix feature";
+  if (test_files::ReadText("/proc/sys/fs/protected_symlinks") != "1\n")
+    GTEST_SKIP() << "fs.protected_symlinks is not 1 on this machine";
+  if (geteuid() != 0) GTEST_SKIP() << "planting a link as another user needs root";
+  const TempDir temp;
+  const std::string& dir = temp.path();
+  WriteFile(dir + "/g.cso", Fixture("globals_ps_4_0.cso"));
+  WriteFile(dir + "/victim.txt", "bystander\n");
+  ASSERT_EQ(RunInDir(dir,
+                     "mkdir -m 1777 shared && ln -s ../victim.txt shared/g_refl.h && "
+                     "chown -h nobody shared/g_refl.h && ln -s ../missing.txt shared/d_refl.h "
+                     "&& chown -h nobody shared/d_refl.h")
+                .status,
+            0);
+  for (const char* header : {"shared/g_refl.h", "shared/d_refl.h"}) {
+    SCOPED_TRACE(header);
+    const RunResult run = RunBuildStep(dir, {"g.cso", header});
+    EXPECT_EQ(run.console,
+              FailureLine("g.cso", 8,
+                          std::string("Failed to create file: ") + header + " (" +
+                              (header[7] == 'g' ? "Permission denied"
+                                                : "a symbolic link to a file that does not exist") +
+                              ")"));
+    EXPECT_EQ(run.status, 1);
+  }
+  EXPECT_EQ(test_files::ReadText(dir + "/victim.txt"), "bystander\n");
+  EXPECT_FALSE(test_files::Exists(dir + "/missing.txt"));
+  EXPECT_EQ(TemporaryFilesIn(dir), std::vector<std::string>{});
+}
+
+// Paths a hostile folder or a careless rule may give: each is written where
+// Quorvane would write it, or refused with the header's name and the
+// system's reason; nothing is left beside it.
+TEST(BuildStep, WritesEveryHeaderPathTheSystemTakes) {
+  if (TheTarget().windows) GTEST_SKIP() << "these paths are POSIX";
+  const std::string long_name = std::string(251, 'n') + ".h";  // 253 bytes, as NAME_MAX allows
+  // A folder chain that makes the full path 4,090 bytes long, 6 short of
+  // PATH_MAX with its NUL ("<temp>/quorvane_e2e_XXXXXX/" is in front).
+  const std::size_t in_front =
+      ::testing::TempDir().size() + std::string("quorvane_e2e_XXXXXX/").size();
+  std::string deep;
+  while (4090 - in_front - deep.size() - 3 > 201) deep += std::string(200, 'd') + "/";
+  deep += std::string(4090 - in_front - deep.size() - 3 - 1, 'e') + "/";
+  struct Case {
+    const char* what;
+    std::string make;
+    std::string command;  // the build step's arguments and what follows
+    std::string console;
+    int status;
+    std::string written;  // file that must hold the table ("" for none)
+    std::string table_name;
+  };
+  const Case cases[] = {
+      {"a name of 253 bytes", "true", "g.cso " + long_name, "", 0, long_name,
+       long_name.substr(0, 251)},
+      {"a path a few bytes short of PATH_MAX", "mkdir -p " + deep, "g.cso \"$PWD\"/" + deep + "g.h",
+       "", 0, deep + "g.h", "g"},
+      {"standard output, a pipe", "true", "g.cso /dev/stdout | (cat > piped.h)", "", 0, "piped.h",
+       "stdout"},
+      {"a missing folder", "true", "g.cso nodir/g_refl.h",
+       FailureLine("g.cso", 8, "Failed to create file: nodir/g_refl.h (No such file or directory)"),
+       1, "", ""},
+      {"a folder nobody may write", "mkdir ro && chmod 555 ro", "g.cso ro/g_refl.h",
+       FailureLine("g.cso", 8, "Failed to create file: ro/g_refl.h (Permission denied)"), 1, "",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDir temp;
+    const std::string& dir = temp.path();
+    WriteFile(dir + "/g.cso", Fixture("globals_ps_4_0.cso"));
+    ASSERT_EQ(RunInDir(dir, c.make).status, 0);
+    const RunResult run =
+        RunInDir(dir, WithoutRootsOverride() + Quote(TheTarget().build_step) + " " + c.command);
+    if (c.written.find('/') != std::string::npos) {
+      EXPECT_EQ(dir.size() + 1 + c.written.size(), 4090u);
+    }
+    EXPECT_EQ(run.console, c.console);
+    EXPECT_EQ(run.status, c.status);
+    if (!c.written.empty()) {
+      EXPECT_EQ(test_files::ReadText(dir + "/" + c.written), Table(c.table_name, kGlobals));
+    }
+    EXPECT_EQ(TemporaryFilesIn(dir), std::vector<std::string>{});
+  }
+
+  // A descriptor whose file was deleted has no folder to put a new file in:
+  // refused, and no stray "out.txt (deleted)" appears.
+  const TempDir temp;
+  const std::string& dir = temp.path();
+  WriteFile(dir + "/g.cso", Fixture("globals_ps_4_0.cso"));
+  const RunResult run = RunInDir(
+      dir, "exec 5>out.txt && rm out.txt && " + Quote(TheTarget().build_step) + " g.cso /dev/fd/5");
+  EXPECT_EQ(run.console,
+            FailureLine("g.cso", 8, "Failed to create file: /dev/fd/5 (the file was deleted)"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+// /dev/null is shared by the whole system: nothing locks it, so runs into
+// it side by side never fail, whatever else holds a lock on it.
+TEST(BuildStep, NeverLocksADevice) {
+  if (TheTarget().windows) GTEST_SKIP() << "flock is a Unix feature";
+  const TempDir temp;
+  const std::string& dir = temp.path();
+  WriteFile(dir + "/g.cso", Fixture("globals_ps_4_0.cso"));
+  std::string runs = "{ flock -x /dev/null sleep 1 & sleep 0.2; failed=0; pids=";
+  for (int i = 0; i < 20; ++i) {
+    const std::string& program = i % 2 == 0 ? TheTarget().build_step : TheTarget().exe;
+    runs += "; " + Quote(program) + " g.cso /dev/null > /dev/null & pids=\"$pids $!\"";
+  }
+  runs += "; for p in $pids; do wait $p || failed=$((failed+1)); done; echo $failed; wait; }";
+  EXPECT_EQ(RunInDir(dir, runs).console, "0\n");
+}
+
+// A FIFO nobody reads yet is waited on, as cp waits, and the table reaches
+// the reader that comes; never a success with the bytes thrown away.
+TEST(BuildStep, AFifoHeaderIsWaitedOnAndDelivered) {
+  if (TheTarget().windows) GTEST_SKIP() << "FIFOs are a Unix feature";
+  for (const std::string& program : {TheTarget().build_step, TheTarget().exe}) {
+    SCOPED_TRACE(program);
+    const TempDir temp;
+    const std::string& dir = temp.path();
+    WriteFile(dir + "/g.cso", Fixture("globals_ps_4_0.cso"));
+    const RunResult run = RunInDir(
+        dir, "{ mkfifo g_refl.h; { sleep 0.3; timeout 5 cat g_refl.h > read.txt; } & timeout 5 " +
+                 Quote(program) + " g.cso g_refl.h > /dev/null; echo $?; wait; }");
+    EXPECT_EQ(run.console, "0\n");
+    EXPECT_EQ(test_files::ReadText(dir + "/read.txt"), Table("g_refl", kGlobals));
+  }
+}
+
+// A path holding a line feed and a terminal escape cannot forge a second
+// compiler error in a build log: the line shows them as \xNN.
+TEST(BuildStep, ShowsControlBytesOfPathsEscaped) {
+  if (TheTarget().windows) GTEST_SKIP() << "Windows paths cannot hold these bytes";
+  const TempDir temp;
+  const RunResult run =
+      RunBuildStep(temp.path(), {"a\nsrc/x.cso:99:1: error: injected\x1b[31m.cso", "g_refl.h"});
+  EXPECT_EQ(run.console,
+            "a\\x0asrc/x.cso:99:1: error: injected\\x1b[31m.cso:1:1: error: File not found: "
+            "a\\x0asrc/x.cso:99:1: error: injected\\x1b[31m.cso (No such file or directory)\n");
+  EXPECT_EQ(run.status, 1);
+}
+
+bool UnderSanitizers() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
+// Out of descriptors or of memory, each run still ends with status 1, one
+// line that gives the system's reason, and nothing left behind.
+TEST(BuildStep, RunsOutOfResourcesCleanly) {
+  if (TheTarget().windows) GTEST_SKIP() << "ulimit is a Unix feature";
+  if (UnderSanitizers())
+    GTEST_SKIP() << "the sanitizers' run time needs the resources limited here";
+  const TempDir temp;
+  const std::string& dir = temp.path();
+  WriteFile(dir + "/g.cso", Fixture("globals_ps_4_0.cso"));
+  const std::string step = Quote(TheTarget().build_step);
+  const RunResult no_descriptor =
+      RunInDir(dir, "sh -c 'exec 3>&-; ulimit -n 3; exec " + step + " g.cso g_refl.h'");
+  if (no_descriptor.status != 127) {  // a tool linked dynamically cannot start so
+    EXPECT_EQ(no_descriptor.console,
+              FailureLine("g.cso", 1, "File not found: g.cso (Too many open files)"));
+  }
+  const RunResult one_descriptor =
+      RunInDir(dir, "sh -c 'exec 3>&-; ulimit -n 4; exec " + step + " g.cso g_refl.h'");
+  EXPECT_EQ(one_descriptor.console,
+            FailureLine("g.cso", 8, "Failed to create file: g_refl.h (Too many open files)"));
+
+  // Address-space limits from where the tool just starts upwards: every run
+  // fails cleanly or succeeds; some fail.
+  dxbc_builder::BufferPlan buffer;
+  for (unsigned i = 0; i < 4000; ++i)
+    buffer.variables.push_back(
+        dxbc_builder::Variable("Value" + std::to_string(i), 16 * i, 16, dxbc_builder::Float(4)));
+  dxbc_builder::ShaderPlan plan;
+  plan.buffers = {buffer};
+  WriteFile(dir + "/big.cso", Built(plan));
+  int lowest = 512;
+  while (lowest < 65536 && RunInDir(dir, "sh -c 'ulimit -v " + std::to_string(lowest) + "; exec " +
+                                             step + " --version'")
+                                   .status != 0)
+    lowest += 128;
+  int failures = 0;
+  for (int limit = lowest; limit < lowest + 4096; limit += 128) {
+    SCOPED_TRACE(limit);
+    const RunResult run = RunInDir(dir, "sh -c 'ulimit -v " + std::to_string(limit) + "; exec " +
+                                            step + " big.cso big_refl.h'");
+    ASSERT_TRUE(run.status == 0 || run.status == 1) << run.status << " " << run.console;
+    if (run.status == 1) {
+      ++failures;
+      EXPECT_EQ(run.console.find("big.cso:1:1: error: Not enough memory"), 0u) << run.console;
+      EXPECT_EQ(run.console.find('\n'), run.console.size() - 1) << run.console;
+      EXPECT_FALSE(test_files::Exists(dir + "/big_refl.h"));
+    }
+    std::remove((dir + "/big_refl.h").c_str());
+    EXPECT_EQ(TemporaryFilesIn(dir), std::vector<std::string>{});
+  }
+  EXPECT_GT(failures, 0);
+}
+
+pid_t StartQuietly(const std::string& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> full = {TheTarget().build_step};
+  for (const std::string& arg : args) full.push_back(dir + "/" + arg);
+  std::vector<char*> argv;
+  for (std::string& arg : full) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Runs interrupted or killed at random moments: the header is always one
+// whole header, old or new; an interrupt (SIGINT, SIGTERM, SIGHUP) leaves
+// no file of the run's own and the run dies by that signal; SIGKILL, which
+// nothing can catch, may leave its temporary file and nothing else.
+TEST(BuildStep, InterruptedOrKilledRunsLeaveAWholeHeader) {
+  if (TheTarget().windows) GTEST_SKIP() << "signals are a Unix feature";
+  const TempDir temp;
+  const std::string& dir = temp.path();
+  dxbc_builder::BufferPlan buffer;
+  for (unsigned i = 0; i < 4000; ++i)
+    buffer.variables.push_back(
+        dxbc_builder::Variable("Value" + std::to_string(i), 16 * i, 16, dxbc_builder::Float(4)));
+  dxbc_builder::ShaderPlan plan;
+  plan.buffers = {buffer};
+  WriteFile(dir + "/big.cso", Built(plan));
+  WriteFile(dir + "/g.cso", Fixture("globals_ps_4_0.cso"));
+  ASSERT_EQ(RunBuildStep(dir, {"big.cso", "g_refl.h"}).status, 0);
+  const std::string big_table = test_files::ReadText(dir + "/g_refl.h");
+  const std::string small_table = Table("g_refl", kGlobals);
+  // Time one run, so the signals land before, inside and after its work.
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(WaitFor(StartQuietly(dir, {"g.cso", "g_refl.h", "g.stamp"})), 0);
+  const auto run_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - started)
+                          .count();
+  std::mt19937 random(20261213);
+  int interrupted = 0;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    for (int round = 0; round < 40; ++round) {
+      SCOPED_TRACE(std::to_string(signal) + " round " + std::to_string(round));
+      // Alternate the shaders, so each run replaces the header.
+      const bool big = test_files::ReadText(dir + "/g_refl.h") == small_table;
+      std::remove((dir + "/g.stamp").c_str());
+      const pid_t pid = StartQuietly(dir, {big ? "big.cso" : "g.cso", "g_refl.h", "g.stamp"});
+      ASSERT_GT(pid, 0);
+      std::this_thread::sleep_for(std::chrono::microseconds(
+          std::uniform_int_distribution<long long>(0, 2 * run_us)(random)));
+      kill(pid, signal);
+      int raw = 0;
+      ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+      const std::string header = test_files::ReadText(dir + "/g_refl.h");
+      EXPECT_TRUE(header == big_table || header == small_table) << header.substr(0, 200);
+      if (WIFSIGNALED(raw)) {
+        ++interrupted;
+        EXPECT_EQ(WTERMSIG(raw), signal);
+        if (signal != SIGKILL) {
+          EXPECT_EQ(TemporaryFilesIn(dir), std::vector<std::string>{});
+          // A stamp stands only beside the header its run wrote: one made
+          // by a run interrupted before its end is taken back.
+          if (test_files::Exists(dir + "/g.stamp")) {
+            EXPECT_EQ(header, big ? big_table : small_table);
+          }
+        }
+      } else {
+        EXPECT_EQ(WEXITSTATUS(raw), 0);
+      }
+      for (const std::string& name : TemporaryFilesIn(dir)) std::remove((dir + "/" + name).c_str());
+    }
+  }
+  EXPECT_GT(interrupted, 0);
 }
 
 }  // namespace

@@ -438,10 +438,9 @@ TEST(EndToEnd, AReadOnlyHeaderIsRefusedByBothPrograms) {
   const Target& target = TheTarget();
   const std::pair<std::string, std::string> programs[] = {
       {target.exe, "ERROR: Failed to create file: g_refl.h\n"},
-      {target.build_step,
-       FailureLine("g.cso", 8,
-                   WithCause("Failed to create file: g_refl.h", "Permission denied",
-                             "Access denied"))}};
+      {target.build_step, FailureLine("g.cso", 8,
+                                      WithCause("Failed to create file: g_refl.h",
+                                                "Permission denied", "Access denied"))}};
   for (const auto& program : programs) {
     SCOPED_TRACE(program.first);
     const TempDir temp;
