@@ -51,7 +51,7 @@ class HeaderFile {
   std::string folder_;  // where the file lives (or will), and its name there
   std::string name_;
 #ifdef _WIN32
-  void* handle_ = nullptr;  // the opened header, for its identity; null when absent
+  unsigned long long identity_[2] = {};  // volume and file index of a regular header
   std::string path_;
 #else
   int fd_ = -1;         // the opened header; -1 when absent

@@ -77,9 +77,28 @@ bool HeldByAnother(DWORD error) {
 
 }  // namespace
 
-HeaderFile::~HeaderFile() {
-  if (handle_ != nullptr) CloseHandle(handle_);
+HeaderFile::~HeaderFile() = default;
+
+namespace {
+
+// Which file this is on its volume, whatever path reached it.
+bool IdentityOf(HANDLE file, unsigned long long identity[2]) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(file, &info) == 0) return false;
+  identity[0] = info.dwVolumeSerialNumber;
+  identity[1] = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
 }
+
+// Closed when the header has been looked at: a handle kept open, even one
+// that shares deletion, makes the move over the header fail (under Wine,
+// and on Windows before its POSIX rename semantics).
+struct ClosedAtEnd {
+  HANDLE handle;
+  ~ClosedAtEnd() { CloseHandle(handle); }
+};
+
+}  // namespace
 
 bool HeaderFile::Open(const char* path, std::string* reason) {
   path_ = path;
@@ -91,7 +110,7 @@ bool HeaderFile::Open(const char* path, std::string* reason) {
     SplitPath(path, &folder_, &name_);
     return true;
   }
-  handle_ = file;
+  const ClosedAtEnd closed{file};
   if (GetFileType(file) != FILE_TYPE_DISK) {
     kind_ = Kind::kStream;
     return true;
@@ -106,6 +125,7 @@ bool HeaderFile::Open(const char* path, std::string* reason) {
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
     return Fail(ERROR_ACCESS_DENIED, reason);
   kind_ = Kind::kRegular;
+  if (!IdentityOf(file, identity_)) return Fail(GetLastError(), reason);
   std::string where = path;
   const DWORD own_attributes = GetFileAttributesW(Wide(path).c_str());
   const bool link = own_attributes != INVALID_FILE_ATTRIBUTES &&
@@ -120,15 +140,9 @@ bool HeaderFile::IsFile(const char* other_path) const {
   if (kind_ != Kind::kRegular) return false;
   HANDLE other = OpenToLook(other_path);
   if (other == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION mine{};
-  BY_HANDLE_FILE_INFORMATION theirs{};
-  const bool same = GetFileInformationByHandle(handle_, &mine) != 0 &&
-                    GetFileInformationByHandle(other, &theirs) != 0 &&
-                    mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
-                    mine.nFileIndexHigh == theirs.nFileIndexHigh &&
-                    mine.nFileIndexLow == theirs.nFileIndexLow;
-  CloseHandle(other);
-  return same;
+  const ClosedAtEnd closed{other};
+  unsigned long long theirs[2] = {};
+  return IdentityOf(other, theirs) && theirs[0] == identity_[0] && theirs[1] == identity_[1];
 }
 
 // A device (NUL, CON) is opened by its name, as Quorvane opens it.
@@ -197,7 +211,7 @@ Stamp::~Stamp() {
 
 bool Stamp::Open(const char* path, std::string* reason) {
   path_ = path;
-  HANDLE file = CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES,
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Fail(GetLastError(), reason);

@@ -429,7 +429,10 @@ TEST(BuildStep, WaitsBrieflyForAHeaderAnotherProgramHolds) {
   const Case cases[] = {
       {"held for a moment", "glance", "", 0, true},
       {"held throughout", "read",
-       FailureLine("g.cso", 11, "Failed to move the new header into place: g_refl.h"), 1, false},
+       FailureLine(
+           "g.cso", 11,
+           WithCause("Failed to move the new header into place: g_refl.h", "", "Access denied")),
+       1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -484,31 +487,38 @@ TEST(BuildStep, NeverReplacesTheShaderItReads) {
 // A stamp that cannot be made is found out before the header is touched:
 // no header appears, an old one stays, and no FIFO is waited on.
 TEST(BuildStep, AStampThatCannotBeMadeLeavesEverythingAsItWas) {
-  if (TheTarget().windows) GTEST_SKIP() << "FIFOs and these errno texts are POSIX";
+  const Target& target = TheTarget();
   struct Case {
     const char* what;
     const char* make;
     const char* stamp;
     const char* cause;
+    const char* windows_cause;  // null: not on Windows
   };
   const Case cases[] = {
-      {"its folder is missing", "true", "nodir/g.stamp", "No such file or directory"},
-      {"it is a folder", "mkdir g.stamp", "g.stamp", "Is a directory"},
-      {"it is a FIFO nobody reads", "mkfifo g.stamp", "g.stamp", "No such device or address"},
+      {"its folder is missing", "true", "nodir/g.stamp", "No such file or directory",
+       "Path not found"},
+      {"it is a folder", "mkdir g.stamp", "g.stamp", "Is a directory", "Access denied"},
+      {"it is a FIFO nobody reads", "mkfifo g.stamp", "g.stamp", "No such device or address",
+       nullptr},
   };
   for (const char* old_header : {"", "old\n"}) {
     for (const Case& c : cases) {
+      if (target.windows && c.windows_cause == nullptr) continue;
       SCOPED_TRACE(std::string(c.what) + (*old_header ? ", with an old header" : ""));
       const TempDir temp;
       const std::string& dir = temp.path();
       WriteFile(dir + "/g.cso", Fixture("globals_ps_4_0.cso"));
       if (*old_header) WriteFile(dir + "/g_refl.h", old_header);
       ASSERT_EQ(RunInDir(dir, c.make).status, 0);
-      const RunResult run = RunInDir(
-          dir, "timeout 10 " + Quote(TheTarget().build_step) + " g.cso g_refl.h " + c.stamp);
-      EXPECT_EQ(run.console, FailureLine("g.cso", 12,
-                                         std::string("Failed to make the stamp file: ") + c.stamp +
-                                             " (" + c.cause + ")"));
+      const RunResult run =
+          RunInDir(dir, "timeout 10 " + target.runner + " " + Quote(target.build_step) +
+                            " g.cso g_refl.h " + c.stamp);
+      EXPECT_EQ(run.console,
+                target.ConsoleText(FailureLine(
+                    "g.cso", 12,
+                    WithCause(std::string("Failed to make the stamp file: ") + c.stamp, c.cause,
+                              c.windows_cause != nullptr ? c.windows_cause : ""))));
       EXPECT_EQ(run.status, 1);
       if (*old_header) {
         EXPECT_EQ(test_files::ReadText(dir + "/g_refl.h"), old_header);
@@ -810,6 +820,36 @@ TEST(BuildStep, InterruptedOrKilledRunsLeaveAWholeHeader) {
     }
   }
   EXPECT_GT(interrupted, 0);
+}
+
+// Header paths past Windows' old 260-character limit, and names near the
+// 255 bytes a folder entry takes: both programs write them, the build
+// step's new file beside the header staying within the system's limits.
+TEST(BuildStep, BothProgramsWriteLongHeaderPaths) {
+  const Target& target = TheTarget();
+  for (const std::size_t length : {std::size_t{253}, std::size_t{259}, std::size_t{260},
+                                   std::size_t{300}, std::size_t{1000}}) {
+    SCOPED_TRACE(length);
+    const TempDir temp;
+    const std::string& dir = temp.path();
+    WriteFile(dir + "/g.cso", Fixture("globals_ps_4_0.cso"));
+    // Folders of 200 characters, then a file name that makes up the rest.
+    std::string folders;
+    while (length - folders.size() > 250) folders += std::string(200, 'd') + "/";
+    std::filesystem::create_directories(dir + "/" + folders);
+    const std::string name = std::string(length - folders.size() - 2, 'n') + ".h";
+    const std::string stem = name.substr(0, name.size() - 2);
+    for (const std::string& program : {target.build_step, target.exe}) {
+      SCOPED_TRACE(program);
+      std::remove((dir + "/" + folders + name).c_str());
+      const RunResult run = RunProgram(program, dir, {"g.cso", folders + name});
+      EXPECT_EQ(run.status, 0) << run.console;
+      const std::string table_name = program == target.exe ? folders + stem : stem;
+      EXPECT_EQ(test_files::ReadText(dir + "/" + folders + name),
+                target.FileText(Table(table_name, kGlobals)));
+    }
+    EXPECT_EQ(TemporaryFilesIn(dir), std::vector<std::string>{});
+  }
 }
 
 }  // namespace
