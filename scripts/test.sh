@@ -14,6 +14,14 @@ jobs=$(nproc 2>/dev/null || echo 2)
 started=$SECONDS
 stage() { printf '\n=== %s (at %d s)\n' "$*" $((SECONDS - started)); }
 
+# Debian sets fs.protected_symlinks=1 (systemd's sysctl.d); some containers
+# leave it 0, and the build step's planted-link test then skips. Set it to
+# Debian's default where this run may.
+if [ "$(cat /proc/sys/fs/protected_symlinks 2>/dev/null || true)" = 0 ] &&
+   [ -w /proc/sys/fs/protected_symlinks ]; then
+  echo 1 >/proc/sys/fs/protected_symlinks && echo "fs.protected_symlinks set to 1, Debian's default"
+fi
+
 stage "native build and tests"
 cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/native -j "$jobs"

@@ -552,12 +552,9 @@ TEST(BuildStep, APlantedLinkIsRefusedAsTheSystemRefusesIt) {
   for (const char* header : {"shared/g_refl.h", "shared/d_refl.h"}) {
     SCOPED_TRACE(header);
     const RunResult run = RunBuildStep(dir, {"g.cso", header});
-    EXPECT_EQ(run.console,
-              FailureLine("g.cso", 8,
-                          std::string("Failed to create file: ") + header + " (" +
-                              (header[7] == 'g' ? "Permission denied"
-                                                : "a symbolic link to a file that does not exist") +
-                              ")"));
+    EXPECT_EQ(run.console, FailureLine("g.cso", 8,
+                                       std::string("Failed to create file: ") + header +
+                                           " (Permission denied)"));
     EXPECT_EQ(run.status, 1);
   }
   EXPECT_EQ(test_files::ReadText(dir + "/victim.txt"), "bystander\n");

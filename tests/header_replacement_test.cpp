@@ -48,9 +48,11 @@ void Write(const std::string& path, const std::string& text) {
   std::fclose(file);
 }
 
+// Never waits: a FIFO that took a file's place reads as empty.
 std::string Read(const std::string& path) {
   std::string text;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
   if (file == nullptr) return "<none>";
   for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
   std::fclose(file);
@@ -175,6 +177,30 @@ TEST(NewHeader, RemovesItsFileUnlessMoved) {
   }
   EXPECT_EQ(folder.Names(), std::set<std::string>{"g_refl.h"});
   EXPECT_EQ(Read(folder / "g_refl.h"), "old\n");
+}
+
+// A move the system refuses (here the header became a folder meanwhile) is
+// reported with its reason, never as done; the new file goes, the folder
+// stays.
+TEST(NewHeader, AMoveTheSystemRefusesIsReportedAndUndone) {
+  const Folder folder;
+  Write(folder / "g_refl.h", "old\n");
+  HeaderFile header;
+  std::string reason;
+  ASSERT_TRUE(header.Open((folder / "g_refl.h").c_str(), &reason)) << reason;
+  {
+    NewHeader temporary(header);
+    ASSERT_TRUE(temporary.Create(&reason)) << reason;
+    std::fputs("table\n", temporary.stream());
+    ASSERT_EQ(std::fclose(temporary.stream()), 0);
+    ASSERT_EQ(unlink((folder / "g_refl.h").c_str()), 0);
+    ASSERT_EQ(mkdir((folder / "g_refl.h").c_str(), 0755), 0);
+    Write(folder / "g_refl.h/inside", "");
+    EXPECT_FALSE(temporary.MoveOverHeader(&reason));
+    EXPECT_EQ(reason, "Is a directory");
+  }
+  EXPECT_EQ(folder.Names(), std::set<std::string>{"g_refl.h"});
+  EXPECT_EQ(Read(folder / "g_refl.h/inside"), "");
 }
 
 // Short and of one length whatever the header's name, so a header name of
