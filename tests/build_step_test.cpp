@@ -467,7 +467,11 @@ TEST(BuildStep, NeverReplacesTheShaderItReads) {
       {"a symbolic link to the shader", "ln -s g.cso link.h", "link.h", true},
       {"a hard link of the shader", "ln g.cso hard.h", "hard.h", false},
   };
-  for (const Case& c : cases) {
+  // Windows' names ignore letter case: G.CSO is g.cso there.
+  const Case windows_case = {"another letter case", "true", "G.CSO", false};
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  if (windows) all.push_back(windows_case);
+  for (const Case& c : all) {
     if (c.posix_only && windows) continue;
     SCOPED_TRACE(c.what);
     const TempDir temp;
