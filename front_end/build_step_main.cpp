@@ -23,14 +23,17 @@ void PrintUsage() {
       "[output_shader_reflection_file_name] [stamp_file_name]\n\n");
 }
 
-// GCC's form on Linux and macOS; Visual Studio's error list and MSBuild
-// read "origin : error CODE: text" without a line. `shader` is shown
+// GCC's form on Linux and macOS; on Windows the form MSVC's own tools
+// print, "origin(line): error CODE: text", which MSBuild, Visual Studio's
+// error list and every $msCompile of VS Code read (the older ones need the
+// line). `shader` is shown
 // escaped already; paths inside `text` are escaped here, so no path can
 // end the line early and forge a second one.
 void PrintFailure(const std::string& shader, Failure failure, const std::string& text) {
   const std::string shown = ground::EscapedText(text, ground::IsNotControl);
 #ifdef _WIN32
-  std::printf("%s : error QV%04d: %s\n", shader.c_str(), static_cast<int>(failure), shown.c_str());
+  std::printf("%s(1): error QV%04d: %s\n", shader.c_str(), static_cast<int>(failure),
+              shown.c_str());
 #else
   (void)failure;
   std::printf("%s:1:1: error: %s\n", shader.c_str(), shown.c_str());
@@ -69,7 +72,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // The run's files were removed on the way out; this line allocates nothing.
 #ifdef _WIN32
-    std::printf("%s : error QV%04d: Not enough memory\n", shader.c_str(),
+    std::printf("%s(1): error QV%04d: Not enough memory\n", shader.c_str(),
                 static_cast<int>(Failure::kNoMemory));
 #else
     std::printf("%s:1:1: error: Not enough memory\n", shader.c_str());

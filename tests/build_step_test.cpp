@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "log_parser_patterns.h"
 #include "program_runner.h"
 
 extern char** environ;
@@ -25,18 +26,35 @@ namespace {
 
 using namespace program_runner;
 
-// The patterns of the log parsers the line is meant for: VS Code's $gcc
-// problem matcher (which Emacs' and Vim's GNU formats also accept), and
-// MSBuild's canonical error format, which Visual Studio's error list and
-// VS Code's $msCompile read.
-bool ALogParserLinksItToTheShader(const std::string& line, const std::string& shader) {
-  static const std::regex gcc(R"(^(.*?):(\d+):(\d*):?\s+(?:fatal\s+)?(warning|error):\s+(.*)$)");
-  static const std::regex msbuild(
-      R"(^(\S.*?)(?:\((\d+(?:,\d+)*)\))?\s*:\s+(error|warning)\s+([A-Za-z]+\d+)\s*:\s*(.*)$)");
-  std::smatch match;
-  const std::string text = line.substr(0, line.find_first_of("\r\n"));
-  const bool matched = std::regex_match(text, match, TheTarget().windows ? msbuild : gcc);
-  return matched && match[1] == shader && match[TheTarget().windows ? 3 : 4] == "error";
+// Every log parser the line is meant for links it to the shader, line 1,
+// as an error (with its code, where the parser reads one): on Windows
+// MSBuild's canonical format and each $msCompile, elsewhere $gcc.
+void ExpectEveryLogParserLinksIt(const std::string& console, const std::string& shader, int code) {
+  using namespace log_parser_patterns;
+  const std::string line = console.substr(0, console.find_first_of("\r\n"));
+  char code_text[8];
+  std::snprintf(code_text, sizeof code_text, "QV%04d", code);
+  const bool windows = TheTarget().windows;
+  for (const Pattern& pattern : windows ? MicrosoftPatterns() : GnuPatterns()) {
+    SCOPED_TRACE(pattern.name);
+    Link link;
+    ASSERT_TRUE(Apply(pattern, line, &link)) << line;
+    EXPECT_EQ(link.file, shader);
+    EXPECT_EQ(link.line, "1");
+    EXPECT_EQ(link.severity, "error");
+    if (pattern.code != 0) {
+      EXPECT_EQ(link.code, code_text);
+    }
+  }
+  if (windows) {
+    SCOPED_TRACE("MSBuild's canonical error format");
+    Link link;
+    ASSERT_TRUE(MsBuildCanonicalError(line, &link)) << line;
+    EXPECT_EQ(link.file, shader);
+    EXPECT_EQ(link.line, "1");
+    EXPECT_EQ(link.severity, "error");
+    EXPECT_EQ(link.code, code_text);
+  }
 }
 
 std::vector<std::string> TemporaryFilesIn(const std::string& dir) {
@@ -159,7 +177,7 @@ TEST(BuildStep, SilentOnSuccessAndOneLinkableLineOnFailure) {
       EXPECT_EQ(run.console, "");
     } else {
       EXPECT_EQ(run.console, target.ConsoleText(FailureLine(c.args[0], c.code, c.text)));
-      EXPECT_TRUE(ALogParserLinksItToTheShader(run.console, c.args[0])) << run.console;
+      ExpectEveryLogParserLinksIt(run.console, c.args[0], c.code);
     }
     if (!c.header_path.empty()) {
       const std::string header = dir + "/" + c.header_path;

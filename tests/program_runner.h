@@ -160,7 +160,7 @@ inline std::string FailureLine(const std::string& shader, int code, const std::s
   if (!TheTarget().windows) return shader + ":1:1: error: " + text + "\n";
   char number[8];
   std::snprintf(number, sizeof number, "%04d", code);
-  return shader + " : error QV" + number + ": " + text + "\n";
+  return shader + "(1): error QV" + number + ": " + text + "\n";
 }
 
 // The system's reason the build step adds to a failure, as each system
