@@ -4,8 +4,8 @@
 #                        [DEPENDS <file or target> ...])
 #
 #   Adds a rule that writes one header, rebuilt whenever the shader (or the
-#   tool) changes, and sets <out-var> to the header's full path (under Make
-#   followed by the rule's stamp file); add "${<out-var>}" to a target's
+#   tool) changes, and sets <out-var> to the header's full path (followed by
+#   the rule's stamp file under every generator but Ninja's); add "${<out-var>}" to a target's
 #   sources so the rule runs before what includes it. OUTPUT
 #   defaults to <shader name>_refl.h in the current binary folder; a relative
 #   OUTPUT is taken from there too.
@@ -36,13 +36,29 @@
 # succeeded and its bytes change. So a failed or killed run leaves no
 # header a later build could take for an up-to-date one, and a rebuilt or
 # upgraded tool recompiles nothing whose header stayed the same: Ninja
-# re-checks the header after the rule (restat); Make cannot, so under Make
-# the rule's output is a stamp file beside the header (<header>.stamp),
-# touched after the header is written. Under Make, a header deleted by hand
-# comes back once its stamp is deleted too (or after a clean, which removes
-# the stamps and leaves the headers).
+# re-checks the header after the rule (restat); no other generator's build
+# tool does (Make, MSBuild, Xcode), so there the rule's output is a stamp
+# file beside the header (<header>.stamp), touched after every successful
+# run (_quorvane_rule_shape). With a stamp, a header deleted by hand comes
+# back once its stamp is deleted too (or after a clean, which removes the
+# stamps and leaves the headers).
 
 include_guard(GLOBAL)
+
+# What a rule declares as its output under `generator`: "header" where the
+# build tool re-checks an output after its rule and so sees that a header
+# kept its time stamp (Ninja's restat, which CMake's Ninja generators ask
+# for), "stamp" everywhere else. Without the re-check, a header the tool
+# left alone would stay older than the shader and the tool, and its rule
+# would run at every build: under Make, MSBuild (whose fast up-to-date check
+# would then never pass) and Xcode alike.
+function(_quorvane_rule_shape generator out_var)
+  if(generator MATCHES "^Ninja")
+    set(${out_var} header PARENT_SCOPE)
+  else()
+    set(${out_var} stamp PARENT_SCOPE)
+  endif()
+endfunction()
 
 # The array is named after the header's file name up to its last dot (all
 # of it when the only dot comes first); the header must compile.
@@ -63,19 +79,16 @@ function(_quorvane_check_array_name output)
 endfunction()
 
 # One rule per shader, writing `output` (for one shader) or the default
-# header in `output_dir`. Adds the rules' outputs (the headers, or under
-# Make their stamps) to `target`'s sources so the rules run before what
-# includes them, or, with no target, sets _quorvane_sources in the caller
-# to the header (and under Make its stamp).
+# header in `output_dir`. Adds the rules' outputs (the headers, or their
+# stamps) to `target`'s sources so the rules run before what includes them,
+# or, with no target, sets _quorvane_sources in the caller to the header
+# (and its stamp).
 #
 # Everything per shader is in this one loop, with no function call and no
 # growing list: configuring thousands of shaders costs about what as many
 # plain add_custom_command calls cost.
 function(_quorvane_add_rules target output_dir output depends)
-  set(make_generator FALSE)
-  if(CMAKE_GENERATOR MATCHES "Make")
-    set(make_generator TRUE)
-  endif()
+  _quorvane_rule_shape("${CMAKE_GENERATOR}" shape)
   # Cross compiling in the tree, the tool the rules run is one built for
   # the build machine (QuorvaneHostTool.cmake).
   get_property(tool GLOBAL PROPERTY _QUORVANE_RULE_TOOL)
@@ -119,7 +132,7 @@ function(_quorvane_add_rules target output_dir output depends)
     endif()
     set_property(GLOBAL PROPERTY "_QUORVANE_HEADER ${key}" "${shader}")
 
-    if(make_generator)
+    if(shape STREQUAL "stamp")
       # One process per rule: the build step touches the stamp itself, and
       # there is no COMMENT, which Make echoes with a process of its own.
       # The header is not declared a by-product: the stamp alone orders the
@@ -145,7 +158,7 @@ function(_quorvane_add_rules target output_dir output depends)
     endif()
   endforeach()
   if(target STREQUAL "")
-    if(make_generator)
+    if(shape STREQUAL "stamp")
       # Listed beside its stamp, the header must be known as made by the build.
       set_source_files_properties("${header}" PROPERTIES GENERATED TRUE)
       list(INSERT sources 0 "${header}")
