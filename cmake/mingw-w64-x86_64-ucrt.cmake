@@ -27,3 +27,8 @@ set(CMAKE_C_STANDARD_LIBRARIES "-Wl,--start-group ${_quorvane_ucrt_libraries} -W
 set(CMAKE_CXX_STANDARD_LIBRARIES
   "-Wl,--start-group -lstdc++ ${_quorvane_ucrt_libraries} -Wl,--end-group"
   CACHE STRING "The C++ link line's libraries, with the UCRT")
+# CMake's own checks (the compiler's ABI, its size of a pointer) link test
+# programs in projects of their own: they need the same library list, or
+# -nodefaultlibs leaves them unlinked and CMAKE_SIZEOF_VOID_P empty.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES CMAKE_C_STANDARD_LIBRARIES
+  CMAKE_CXX_STANDARD_LIBRARIES)

@@ -18,8 +18,15 @@ scripts/ensure-packages.sh g++-mingw-w64-x86-64 wine wine64 googletest
 for pair in "build/windows-ucrt cmake/mingw-w64-x86_64-ucrt.cmake" \
             "build/windows cmake/mingw-w64-x86_64.cmake"; do
   read -r build toolchain <<<"$pair"
-  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=ON >/dev/null
+  # Both toolchains pass CMake's own checks (the compiler's ABI, the size
+  # of a pointer) with no warning, from a fresh cache.
+  rm -f "$build/CMakeCache.txt"
+  configured=$(cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=ON 2>&1)
+  if grep -E -i -- '- failed|CMake Warning' <<<"$configured"; then
+    echo "FAIL: configuring with $toolchain"
+    exit 1
+  fi
   cmake --build "$build"
 done
 # What the UCRT build may need on a Windows 10 machine: the system and the
