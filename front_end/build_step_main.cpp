@@ -26,17 +26,17 @@ void PrintUsage() {
 // GCC's form on Linux and macOS; on Windows the form MSVC's own tools
 // print, "origin(line): error CODE: text", which MSBuild, Visual Studio's
 // error list and every $msCompile of VS Code read (the older ones need the
-// line). `shader` is shown
-// escaped already; paths inside `text` are escaped here, so no path can
-// end the line early and forge a second one.
+// line). `shader` is shown escaped already; paths inside `text` are
+// escaped here, so no path can end the line early and forge a second one.
 void PrintFailure(const std::string& shader, Failure failure, const std::string& text) {
   const std::string shown = ground::EscapedText(text, ground::IsNotControl);
 #ifdef _WIN32
-  std::printf("%s(1): error QV%04d: %s\n", shader.c_str(), static_cast<int>(failure),
-              shown.c_str());
+  char code[16];
+  std::snprintf(code, sizeof code, "QV%04d", static_cast<int>(failure));
+  WriteToStandardOutput(shader + "(1): error " + code + ": " + shown + "\n");
 #else
   (void)failure;
-  std::printf("%s:1:1: error: %s\n", shader.c_str(), shown.c_str());
+  WriteToStandardOutput(shader + ":1:1: error: " + shown + "\n");
 #endif
 }
 
@@ -61,7 +61,6 @@ int main(int argc, char** argv) {
     PrintUsage();
     return 1;
   }
-  const Utf8ConsoleOutput utf8_console;
   // Made while memory is plentiful, for the line that says it ran out.
   const std::string shader = ground::EscapedText(argv[1], ground::IsNotControl);
   try {

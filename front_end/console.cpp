@@ -1,20 +1,44 @@
 #include "console.h"
 
+#include <cstdio>
+
 #ifdef _WIN32
 #include <windows.h>
 
-Utf8ConsoleOutput::Utf8ConsoleOutput() {
-  const UINT current = GetConsoleOutputCP();  // 0 when there is no console
-  if (current != 0 && current != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) previous_ = current;
+namespace {
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
-Utf8ConsoleOutput::~Utf8ConsoleOutput() {
-  if (previous_ != 0) SetConsoleOutputCP(previous_);
+std::wstring Utf16(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+  return wide;
+}
+
+}  // namespace
+
+void WriteToStandardOutput(const std::string& text) {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!IsConsole(out)) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return;
+  }
+  std::fflush(stdout);  // whatever was printed before comes first
+  const std::wstring wide = Utf16(text);
+  DWORD written = 0;
+  WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }
 
 #else
 
-Utf8ConsoleOutput::Utf8ConsoleOutput() = default;
-Utf8ConsoleOutput::~Utf8ConsoleOutput() = default;
+void WriteToStandardOutput(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 #endif

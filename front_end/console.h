@@ -1,20 +1,14 @@
-// The console while the tool runs.
+// What the programs print, as the user will read it.
 #ifndef QUORVANE_CONSOLE_H
 #define QUORVANE_CONSOLE_H
 
-// On Windows, sets the console's output code page to UTF-8 for the run and
-// restores it at the end, so a path given in any language (UTF-8, through
-// the manifest) is shown as it was given. Elsewhere, and without a console,
-// it does nothing.
-class Utf8ConsoleOutput {
- public:
-  Utf8ConsoleOutput();
-  ~Utf8ConsoleOutput();
-  Utf8ConsoleOutput(const Utf8ConsoleOutput&) = delete;
-  Utf8ConsoleOutput& operator=(const Utf8ConsoleOutput&) = delete;
+#include <string>
 
- private:
-  unsigned previous_ = 0;  // 0: nothing to restore
-};
+// Writes `text` (UTF-8: paths in any language arrive so, through the
+// manifest on Windows) to standard output. A Windows console is given the
+// text as UTF-16 (WriteConsoleW), so it shows what was given whatever its
+// code page, and the C run time cannot convert it a second time; a pipe
+// or a file, and every other system, gets the bytes as they are.
+void WriteToStandardOutput(const std::string& text);
 
 #endif  // QUORVANE_CONSOLE_H

@@ -28,12 +28,10 @@ int main(int argc, char** argv) {
     PrintUsage();
     return 1;
   }
-  const Utf8ConsoleOutput utf8_console;
   try {
     RunReport report;
     RunQuorvane(argv[1], argv[2], &report);
-    const std::string& console = report.console();
-    std::fwrite(console.data(), 1, console.size(), stdout);
+    WriteToStandardOutput(report.console());
     return report.failed() ? 1 : 0;
   } catch (const std::bad_alloc&) {
     // A status of 1 and a line that says why, where the run time's default

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -430,6 +431,36 @@ TEST(EndToEnd, PathsInAnyLanguage) {
     EXPECT_EQ(test_files::ReadText(dir + "/" + folder + "/step/s_refl.h"),
               target.FileText(Table("s_refl", kGlobals)));
   }
+}
+
+// Paths in any language reach a console as they were given (not only a
+// pipe): run through a terminal with script(1), as a user at a console
+// would run them; under Wine that terminal is a Windows console.
+TEST(EndToEnd, PathsInAnyLanguageReachAConsoleAsGiven) {
+  const Target& target = TheTarget();
+  const TempDir temp;
+  const std::string& dir = temp.path();
+  const std::string folder = "Дмитрий日本語";
+  ASSERT_TRUE(std::filesystem::create_directory(dir + "/" + folder));
+  WriteFile(dir + "/" + folder + "/g.cso", Fixture("globals_ps_4_0.cso"));
+  // What the terminal showed, without its cursor movements and CRs.
+  auto through_a_terminal = [&](const std::string& exe, const std::string& args) {
+    // Wide enough that no line wraps.
+    const std::string inner =
+        "stty cols 1000; LC_ALL=C.UTF-8 " + target.runner + " " + Quote(exe) + " " + args;
+    const RunResult run = RunInDir(dir, "script -qec " + Quote(inner) + " /dev/null");
+    const std::string shown =
+        std::regex_replace(run.console, std::regex(R"(\x1b\[[?0-9;]*[A-Za-z]|\r)"), "");
+    return shown;
+  };
+  EXPECT_EQ(
+      through_a_terminal(target.exe, Quote(folder + "/g.cso") + " " + Quote(folder + "/g_refl.h")),
+      "Successfully serialized shader reflection info: " + folder + "/g_refl.h\n");
+  EXPECT_EQ(through_a_terminal(target.build_step,
+                               Quote(folder + "/g.cso") + " " + Quote(folder + "/none/s_refl.h")),
+            FailureLine(folder + "/g.cso", 8,
+                        WithCause("Failed to create file: " + folder + "/none/s_refl.h",
+                                  "No such file or directory", "Path not found")));
 }
 
 // A header the user may not write is refused by both programs and left as
