@@ -186,21 +186,25 @@ bool NewHeader::SameBytesAsHeader() const {
   return same;
 }
 
-// A header another program holds for a moment (an indexer, a virus
-// scanner) is tried again for about a second.
+// A header another program holds for a moment (a virus scanner, an
+// indexer, both of which share read, write and delete and still make the
+// move fail) is tried again for about ten seconds, the budget MSBuild's own
+// build copies have (ten retries a second apart), with short pauses first
+// so that a brief hold costs little.
 bool NewHeader::MoveOverHeader(std::string* reason) {
-  constexpr int kAttempts = 20;
-  constexpr DWORD kPauseMs = 50;
+  constexpr DWORD kBudgetMs = 10000;
   const std::wstring from = Wide(InFolder(header_.folder_, name_));
   const std::wstring to = Wide(InFolder(header_.folder_, header_.name_));
-  for (int attempt = 1;; ++attempt) {
+  DWORD waited = 0;
+  for (DWORD pause = 50;; pause = pause < 500 ? 2 * pause : 1000) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
       exists_ = false;
       return true;
     }
     const DWORD error = GetLastError();
-    if (attempt == kAttempts || !HeldByAnother(error)) return Fail(error, reason);
-    Sleep(kPauseMs);
+    if (waited >= kBudgetMs || !HeldByAnother(error)) return Fail(error, reason);
+    Sleep(pause);
+    waited += pause;
   }
 }
 

@@ -431,7 +431,7 @@ TEST(BuildStep, ConcurrentRunsOnOneHeaderNeverReportAPartialOne) {
 }
 
 // An indexer or a virus scanner may hold the header for a moment; the move
-// waits for it, for about a second, then gives up and says so, leaving no
+// waits for it, for about ten seconds, then gives up and says so, leaving no
 // temporary file (QUORVANE_HOLD_OPEN: the helper that holds it).
 TEST(BuildStep, WaitsBrieflyForAHeaderAnotherProgramHolds) {
   const Target& target = TheTarget();
@@ -446,6 +446,8 @@ TEST(BuildStep, WaitsBrieflyForAHeaderAnotherProgramHolds) {
   };
   const Case cases[] = {
       {"held for a moment", "glance", "", 0, true},
+      // Longer than the second the move once waited.
+      {"held by a scanner that shares everything, for two seconds", "scan", "", 0, true},
       {"held throughout", "read",
        FailureLine(
            "g.cso", 11,

@@ -5,7 +5,9 @@
 //   read:   reading, others may read but not write (a viewer or a copier)
 //   write:  writing, others may read and write (an editor saving the file)
 //   glance: as read, but let go 300 ms after the program starts (an
-//           indexer or a virus scanner)
+//           indexer)
+//   scan:   reading, sharing read, write and delete, let go 2 s after the
+//           program starts (a virus scanner looking at a new file)
 #include <windows.h>
 
 #include <cstdio>
@@ -20,13 +22,16 @@ std::string QuoteArgument(const std::string& argument) { return "\"" + argument 
 int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr,
-                 "usage: hold_open <read|write|glance> <file> <program> [arguments...]\n");
+                 "usage: hold_open <read|write|glance|scan> <file> <program> [arguments...]\n");
     return 2;
   }
   const bool writing = std::string(argv[1]) == "write";
   const bool glance = std::string(argv[1]) == "glance";
-  HANDLE held = CreateFileA(argv[2], writing ? GENERIC_WRITE : GENERIC_READ,
-                            writing ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ, nullptr,
+  const bool scan = std::string(argv[1]) == "scan";
+  const DWORD sharing = scan      ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                        : writing ? FILE_SHARE_READ | FILE_SHARE_WRITE
+                                  : FILE_SHARE_READ;
+  HANDLE held = CreateFileA(argv[2], writing ? GENERIC_WRITE : GENERIC_READ, sharing, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (held == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "cannot hold %s open\n", argv[2]);
@@ -42,7 +47,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot start %s\n", argv[3]);
     return 2;
   }
-  if (glance && WaitForSingleObject(process.hProcess, 300) == WAIT_TIMEOUT) {
+  if ((glance || scan) &&
+      WaitForSingleObject(process.hProcess, scan ? 2000 : 300) == WAIT_TIMEOUT) {
     CloseHandle(held);
     held = INVALID_HANDLE_VALUE;
   }
