@@ -52,6 +52,7 @@ class HeaderFile {
   std::string name_;
 #ifdef _WIN32
   unsigned long long identity_[2] = {};  // volume and file index of a regular header
+  bool hidden_ = false;
   std::string path_;
 #else
   int fd_ = -1;         // the opened header; -1 when absent

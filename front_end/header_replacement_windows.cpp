@@ -70,6 +70,23 @@ bool FinalPath(HANDLE file, std::string* path) {
   return true;
 }
 
+// CON, PRN, AUX, NUL, COM0-9 and LPT0-9, in any case, with any extension
+// and trailing dots or spaces: Windows opens the device, wherever the name
+// stands, so "aux.h" would report success and write no file, and "COM1"
+// would go to a serial port.
+bool IsDeviceName(const std::string& path) {
+  const std::string::size_type cut = path.find_last_of("\\/:");
+  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  name = name.substr(0, name.find('.'));
+  const std::string::size_type kept = name.find_last_not_of(' ');
+  name.erase(kept == std::string::npos ? 0 : kept + 1);
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL") return true;
+  return name.size() == 4 && (name.compare(0, 3, "COM") == 0 || name.compare(0, 3, "LPT") == 0) &&
+         name[3] >= '0' && name[3] <= '9';
+}
+
 bool HeldByAnother(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
          error == ERROR_LOCK_VIOLATION;
@@ -102,6 +119,10 @@ struct ClosedAtEnd {
 
 bool HeaderFile::Open(const char* path, std::string* reason) {
   path_ = path;
+  if (IsDeviceName(path)) {
+    *reason = "the name of a device on Windows";
+    return false;
+  }
   HANDLE file = OpenToLook(path);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
@@ -125,6 +146,7 @@ bool HeaderFile::Open(const char* path, std::string* reason) {
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
     return Fail(ERROR_ACCESS_DENIED, reason);
   kind_ = Kind::kRegular;
+  hidden_ = (info.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
   if (!IdentityOf(file, identity_)) return Fail(GetLastError(), reason);
   std::string where = path;
   const DWORD own_attributes = GetFileAttributesW(Wide(path).c_str());
@@ -195,6 +217,9 @@ bool NewHeader::MoveOverHeader(std::string* reason) {
   constexpr DWORD kBudgetMs = 10000;
   const std::wstring from = Wide(InFolder(header_.folder_, name_));
   const std::wstring to = Wide(InFolder(header_.folder_, header_.name_));
+  // A hidden header stays hidden, as Quorvane's, written in place, does.
+  if (header_.hidden_ && SetFileAttributesW(from.c_str(), FILE_ATTRIBUTE_HIDDEN) == 0)
+    return Fail(GetLastError(), reason);
   DWORD waited = 0;
   for (DWORD pause = 50;; pause = pause < 500 ? 2 * pause : 1000) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {

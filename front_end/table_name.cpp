@@ -8,6 +8,11 @@ std::string MakeTableName(const std::string& output_path) {
 
 std::string MakeFileTableName(const std::string& output_path) {
   const std::string::size_type separator = output_path.find_last_of("/\\:");
-  return MakeTableName(separator == std::string::npos ? output_path
-                                                      : output_path.substr(separator + 1));
+  std::string name =
+      separator == std::string::npos ? output_path : output_path.substr(separator + 1);
+  // Windows drops trailing dots and spaces from a file name ("dots.h."
+  // becomes dots.h); the array is named after the file as it will be.
+  const std::string::size_type kept = name.find_last_not_of(". ");
+  name.erase(kept == std::string::npos ? 0 : kept + 1);
+  return MakeTableName(name);
 }

@@ -873,4 +873,38 @@ TEST(BuildStep, BothProgramsWriteLongHeaderPaths) {
   }
 }
 
+// Names Windows treats specially: a device name, with any extension, is
+// refused rather than "written" to the device; a trailing dot, which
+// Windows drops, does not end up in the array's name; a hidden header stays
+// hidden, as Quorvane's does.
+TEST(BuildStep, TakesNamesAsWindowsTakesThem) {
+  const Target& target = TheTarget();
+  const TempDir temp;
+  const std::string& dir = temp.path();
+  WriteFile(dir + "/g.cso", Fixture("globals_ps_4_0.cso"));
+  if (target.windows) {
+    for (const char* device : {"aux.h", "nul.txt", "NUL", "COM1", "lpt9.x"}) {
+      SCOPED_TRACE(device);
+      const RunResult run = RunBuildStep(dir, {"g.cso", device});
+      EXPECT_EQ(run.console,
+                target.ConsoleText(FailureLine("g.cso", 8,
+                                               std::string("Failed to create file: ") + device +
+                                                   " (the name of a device on Windows)")));
+      EXPECT_EQ(run.status, 1);
+    }
+  }
+  const RunResult dots = RunBuildStep(dir, {"g.cso", "dots.h."});
+  EXPECT_EQ(dots.status, 0) << dots.console;
+  EXPECT_EQ(test_files::ReadText(dir + (target.windows ? "/dots.h" : "/dots.h.")),
+            target.FileText(Table("dots", kGlobals)));
+
+  if (!target.windows) return;
+  WriteFile(dir + "/h_refl.h", "old\n");
+  ASSERT_EQ(RunInDir(dir, target.runner + " attrib +h h_refl.h").status, 0);
+  ASSERT_EQ(RunBuildStep(dir, {"g.cso", "h_refl.h"}).status, 0);
+  EXPECT_EQ(test_files::ReadText(dir + "/h_refl.h"), target.FileText(Table("h_refl", kGlobals)));
+  const std::string attributes = RunInDir(dir, target.runner + " attrib h_refl.h").console;
+  EXPECT_NE(attributes.substr(0, attributes.find("Z:")).find('H'), std::string::npos) << attributes;
+}
+
 }  // namespace
