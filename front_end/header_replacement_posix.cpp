@@ -94,6 +94,12 @@ bool HeaderFile::Open(const char* path, std::string* reason) {
   }
   kind_ = Kind::kRegular;
   mode_ = status.st_mode & 0777;  // set-id bits are not handed on
+  // Reached through a descriptor after its last name went: no folder holds
+  // it, and a new file must not appear under a name the system made up.
+  if (status.st_nlink == 0) {
+    *reason = "the file was deleted";
+    return false;
+  }
   // Where the opened file lives: the path's own folder unless its last
   // part is a link, then the folder the system resolves it to. Either way
   // the name found there must be the opened file itself.
@@ -110,8 +116,7 @@ bool HeaderFile::Open(const char* path, std::string* reason) {
     if (resolved == nullptr) break;
     where = resolved.get();
   }
-  *reason = status.st_nlink == 0 ? "the file was deleted"
-                                 : "the file it names could not be found in any folder";
+  *reason = "the file it names could not be found in any folder";
   return false;
 }
 

@@ -39,6 +39,9 @@ scripts/test-windows.sh
 stage "every Windows source compiled in MSVC mode"
 scripts/check-msvc-mode.sh
 
+stage "the GitHub workflow (hosted Windows, MSVC and macOS runners), checked against its schema"
+scripts/check-workflows.sh
+
 stage "packages: .tar.gz, .deb and the Windows .zip, each unpacked and used"
 scripts/package.sh build/native build/windows-ucrt
 tests/package_test.sh build/packages

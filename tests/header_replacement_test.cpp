@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -227,7 +229,7 @@ TEST(HeaderFile, IsOpenedAsTheSystemOpensIt) {
     const char* header;
     bool opens;
     HeaderFile::Kind kind;
-    const char* reason;    // when refused
+    std::string reason;    // when refused
     const char* replaced;  // when opened as a regular file: where the table lands
   };
   const Case cases[] = {
@@ -242,11 +244,11 @@ TEST(HeaderFile, IsOpenedAsTheSystemOpensIt) {
       {"a link to nothing", "ln -s nowhere.h g_refl.h", "g_refl.h", false,
        HeaderFile::Kind::kAbsent, "a symbolic link to a file that does not exist", nullptr},
       {"a loop of links", "ln -s a.h g_refl.h && ln -s g_refl.h a.h", "g_refl.h", false,
-       HeaderFile::Kind::kAbsent, "Too many levels of symbolic links", nullptr},
+       HeaderFile::Kind::kAbsent, std::strerror(ELOOP), nullptr},
       {"a folder", "mkdir g_refl.h", "g_refl.h", false, HeaderFile::Kind::kAbsent, "Is a directory",
        nullptr},
       {"a missing folder", "true", "nodir/g_refl.h", false, HeaderFile::Kind::kAbsent,
-       "No such file or directory", nullptr},
+       std::strerror(ENOENT), nullptr},
       {"a FIFO with a reader", "mkfifo g_refl.h && (cat g_refl.h > /dev/null &) && sleep 0.2",
        "g_refl.h", true, HeaderFile::Kind::kStream, "", nullptr},
   };
@@ -295,15 +297,15 @@ TEST(Stamp, RefusesWhatCannotBeAStampAndTakesBackWhatItMade) {
     const char* what;
     const char* make;
     const char* stamp;
-    const char* reason;
+    std::string reason;
   };
   const Case cases[] = {
-      {"a missing folder", "true", "nodir/s.stamp", "No such file or directory"},
-      {"a folder", "mkdir s.stamp", "s.stamp", "Is a directory"},
-      {"a FIFO nobody reads", "mkfifo s.stamp", "s.stamp", "No such device or address"},
-      {"a FIFO somebody reads",
-       "mkfifo s.stamp && (timeout 2 cat s.stamp > /dev/null &) && sleep 0.2", "s.stamp",
-       "not a regular file"},
+      {"a missing folder", "true", "nodir/s.stamp", std::strerror(ENOENT)},
+      {"a folder", "mkdir s.stamp", "s.stamp", std::strerror(EISDIR)},
+      {"a FIFO nobody reads", "mkfifo s.stamp", "s.stamp", std::strerror(ENXIO)},
+      // The reader ends when the stamp lets go of the FIFO.
+      {"a FIFO somebody reads", "mkfifo s.stamp && (cat s.stamp > /dev/null &) && sleep 0.2",
+       "s.stamp", "not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
