@@ -27,7 +27,11 @@ set(_quorvane_host_tool "${_quorvane_host_dir}/front_end/QuorvaneBuildStep${CMAK
 if(NOT CMAKE_HOST_EXECUTABLE_SUFFIX AND CMAKE_HOST_WIN32)
   set(_quorvane_host_tool "${_quorvane_host_tool}.exe")
 endif()
-# No toolchain file is passed on: the host's own compiler builds it.
+# No toolchain file is passed on: the host's own compiler builds it. Its
+# build is asked at every build (BUILD_ALWAYS), so a change to Quorvane's
+# sources (a bumped submodule) gives the new tool, and its headers, at the
+# next build; when nothing changed, that build relinks nothing, the tool
+# keeps its time stamp and no rule runs (Ninja's restat, Make's times).
 ExternalProject_Add(quorvane_host_tool
   SOURCE_DIR "${PROJECT_SOURCE_DIR}"
   BINARY_DIR "${_quorvane_host_dir}"
@@ -36,6 +40,7 @@ ExternalProject_Add(quorvane_host_tool
   BUILD_COMMAND "${CMAKE_COMMAND}" --build <BINARY_DIR> --config Release --target QuorvaneBuildStep
   BUILD_BYPRODUCTS "${_quorvane_host_tool}"
   INSTALL_COMMAND ""
+  BUILD_ALWAYS TRUE
   EXCLUDE_FROM_ALL TRUE)
 set_property(GLOBAL PROPERTY _QUORVANE_RULE_TOOL "${_quorvane_host_tool}")
 set_property(GLOBAL PROPERTY _QUORVANE_RULE_TOOL_DEPENDS "${_quorvane_host_tool}"

@@ -38,4 +38,21 @@ cmake --build "$work/build" --parallel 2 >"$work/build.log" 2>&1 || fail "build:
 export WINEPREFIX="$source/build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 printed=$(wine "$work/build/consumer.exe" 2>/dev/null </dev/null | tr -d '\r')
 [ "$printed" = $'Color float 0 16\nUseTexture bool 16 4' ] || fail "consumer.exe printed: $printed"
+
+if [ "$route" = add_subdirectory ]; then
+  # A change to Quorvane's sources (a bumped submodule) reaches the headers
+  # at the next build, through the tool built for this machine; a build
+  # with nothing changed runs no rule.
+  format="$work/quorvane/uniform_table/uniform_table_format.h"
+  sed -i 's|kTail\[\] = "};\\n\\n#endif\\n"|kTail[] = "};\\n// changed\\n\\n#endif\\n"|' "$format"
+  grep -q '// changed' "$format" || fail "the test could not change the format"
+  cmake --build "$work/build" --parallel 2 >"$work/rebuild.log" 2>&1 ||
+    fail "build after the change: $(cat "$work/rebuild.log")"
+  grep -q '^// changed' "$work/build/shader_refl.h" ||
+    fail "the header kept the old tool's text after its source changed: $(cat "$work/rebuild.log")"
+  cmake --build "$work/build" --parallel 2 >"$work/again.log" 2>&1 || fail "build again"
+  if grep -q 'Writing the uniform table' "$work/again.log"; then
+    fail "a build with nothing changed ran the rules: $(cat "$work/again.log")"
+  fi
+fi
 echo "cross consumer test passed ($route)"

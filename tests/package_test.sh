@@ -36,20 +36,6 @@ check_example() {  # root runner... tool
     fail "the tool in $root wrote another header"
 }
 
-check_package_found() {  # prefix
-  mkdir -p "$work/find"
-  cat >"$work/find/CMakeLists.txt" <<'CMAKE'
-cmake_minimum_required(VERSION 3.16)
-project(FindQuorvane NONE)
-find_package(Quorvane 1 REQUIRED)
-get_target_property(tool Quorvane::Quorvane LOCATION)
-message(STATUS "found Quorvane: ${tool}")
-CMAKE
-  cmake -S "$work/find" -B "$work/find/build-$(basename "$1")" -DCMAKE_PREFIX_PATH="$1" \
-    >"$work/find.log" 2>&1 || fail "no package found in $1: $(cat "$work/find.log")"
-  rm -rf "$work/find"
-}
-
 # An archive unpacks into one folder named after it, and nothing else.
 unpacked_folder() {  # folder unpacked into, archive
   local name
@@ -80,6 +66,18 @@ mkdir "$work/zip"
 top=$(unpacked_folder "$work/zip" "$zip")
 export WINEPREFIX="$source/build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 check_example "$top" wine "$top/bin/Quorvane.exe"
-# Its tools run on Windows only; here the package is only found.
-check_package_found "$top"
+# Its tools run on Windows only: a configure here refuses it and says which
+# package to use.
+mkdir -p "$work/refuse"
+cat >"$work/refuse/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.16)
+project(RefuseQuorvane NONE)
+find_package(Quorvane 1 REQUIRED)
+CMAKE
+if cmake -S "$work/refuse" -B "$work/refuse/build" -DQuorvane_DIR="$top/lib/cmake/Quorvane" \
+  >"$work/refuse.log" 2>&1; then
+  fail "a configure on $(uname -s) accepted the Windows package: $(cat "$work/refuse.log")"
+fi
+grep -q "built for.*Windows" "$work/refuse.log" && grep -q "Use the Quorvane package for" "$work/refuse.log" ||
+  fail "the Windows package was refused without saying why: $(cat "$work/refuse.log")"
 echo "package passed: $(basename "$zip")"
