@@ -108,10 +108,10 @@ touch "$work/marker"
 log=$(build "$work/good")
 ! did_work "$log" "$work/marker" || fail "second build did work: $log"
 
-# Switching configurations, with no shader changed, recompiles nothing and
-# rewrites no header. (In the tree, each configuration's rules run that
-# configuration's tool, so Ninja runs them again when the command changes;
-# they find the same bytes and leave the headers alone.)
+# Switching configurations, with no shader changed, runs no rule,
+# recompiles nothing and rewrites no header: the rules run one tool
+# whatever the configuration (in the tree, one built in a configuration of
+# its own).
 if [ "$generator" = "Ninja Multi-Config" ]; then
   cmake --build "$work/good" --config Release --parallel 2 >"$work/release.log" 2>&1 ||
     fail "release build: $(cat "$work/release.log")"
@@ -120,6 +120,7 @@ if [ "$generator" = "Ninja Multi-Config" ]; then
   for config in Debug Release Debug; do
     log=$(cmake --build "$work/good" --config $config)
     ! grep -q -E "Building CXX|Linking" <<<"$log" || fail "switching to $config recompiled: $log"
+    ! grep -q "Writing the uniform table" <<<"$log" || fail "switching to $config ran rules: $log"
     [ -z "$(find "$work/good" -name '*_refl.h' -newer "$work/marker")" ] ||
       fail "switching to $config rewrote headers"
   done
