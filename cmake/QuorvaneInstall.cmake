@@ -33,13 +33,22 @@ if(UNIX)
   # purpose (most of a run is starting the process).
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright
     COMPONENT Quorvane_Tool)
+  # Debian's alone: the .deb carries it, the .tar.gz does not
+  # (QuorvaneCPackOptions.cmake).
   install(FILES ${PROJECT_SOURCE_DIR}/doc/lintian-overrides
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quorvane COMPONENT Quorvane_Tool)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quorvane
+    COMPONENT Quorvane_Debian)
   file(WRITE "${PROJECT_BINARY_DIR}/QuorvaneBuildStep.1" ".so man1/Quorvane.1\n")
   find_program(QUORVANE_GZIP gzip)
-  if(NOT QUORVANE_GZIP)
-    message(FATAL_ERROR "gzip is needed to compress the manual pages")
-  endif()
+endif()
+if(UNIX AND NOT QUORVANE_GZIP)
+  # Without gzip a plain install still works: the pages as they are.
+  message(STATUS "Quorvane: no gzip, so the manual pages and changelog are installed uncompressed")
+  install(FILES "${PROJECT_SOURCE_DIR}/doc/Quorvane.1" "${PROJECT_BINARY_DIR}/QuorvaneBuildStep.1"
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Quorvane_Tool)
+  install(FILES "${PROJECT_SOURCE_DIR}/doc/changelog" DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    COMPONENT Quorvane_Tool)
+elseif(UNIX)
   set(compressed "")
   foreach(file "${PROJECT_SOURCE_DIR}/doc/Quorvane.1" "${PROJECT_BINARY_DIR}/QuorvaneBuildStep.1"
                "${PROJECT_SOURCE_DIR}/doc/changelog")

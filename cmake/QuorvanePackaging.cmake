@@ -27,4 +27,6 @@ endif()
 # Archives unpack into one folder named after the package, not into the
 # current folder (the .deb has its own layout).
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# Per generator: what only Debian's package carries.
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/QuorvaneCPackOptions.cmake")
 include(CPack)

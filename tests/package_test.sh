@@ -50,12 +50,14 @@ tgz=$(ls "$packages"/quorvane-*-Linux-*.tar.gz)
 mkdir "$work/tgz"
 tar -C "$work/tgz" -xzf "$tgz"
 top=$(unpacked_folder "$work/tgz" "$tgz")
+[ ! -e "$top/share/lintian" ] || fail "$(basename "$tgz") carries Debian's lintian override"
 check_example "$top" "$top/bin/Quorvane"
 tests/consumer_test.sh - Ninja "$source" prefix "$top"
 echo "package passed: $(basename "$tgz")"
 
 deb=$(ls "$packages"/quorvane_*.deb)
 dpkg-deb -x "$deb" "$work/deb"
+[ -f "$work/deb/usr/share/lintian/overrides/quorvane" ] || fail "$(basename "$deb") has no lintian override"
 check_example "$work/deb" "$work/deb/usr/bin/Quorvane"
 tests/consumer_test.sh - Ninja "$source" prefix "$work/deb/usr"
 echo "package passed: $(basename "$deb")"
