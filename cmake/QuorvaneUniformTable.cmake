@@ -11,12 +11,24 @@
 #   OUTPUT is taken from there too.
 #
 # quorvane_target_uniform_tables(<target> SHADERS <a.cso> [<b.cso> ...]
-#                                [OUTPUT_DIR <dir>] [DEPENDS <file or target> ...])
+#                                [OUTPUT_DIR <dir>] [DEPENDS <file or target> ...]
+#                                [SCOPE PRIVATE|PUBLIC|INTERFACE])
 #
 #   One header <shader name>_refl.h per shader in OUTPUT_DIR (default: the
 #   current binary folder), each added to <target>'s sources, and the folder
-#   added to its include path. Two shaders whose headers would have the same
-#   name, in any case, are refused here, at configure time.
+#   added to its include path with SCOPE (default PRIVATE; INTERFACE for an
+#   INTERFACE library; PUBLIC passes it on to what links <target>). A custom
+#   target gets the rules and no include path. Two shaders whose headers
+#   would have the same name, in any case, are refused here, at configure
+#   time.
+#
+# quorvane_add_uniform_tables(<name> SHADERS <a.cso> [<b.cso> ...]
+#                             [OUTPUT_DIR <dir>] [DEPENDS <file or target> ...])
+#
+#   The same headers, made once, for many targets: <name> is an INTERFACE
+#   library that others link (target_link_libraries(game PRIVATE <name>)),
+#   which gives them the headers' folder and builds the headers before
+#   them. OUTPUT_DIR defaults to <current binary folder>/<name>.
 #
 # A relative shader path is taken from the current source folder, or from
 # the binary folder when a rule of the same folder generates it there (as
@@ -81,8 +93,8 @@ endfunction()
 # One rule per shader, writing `output` (for one shader) or the default
 # header in `output_dir`. Adds the rules' outputs (the headers, or their
 # stamps) to `target`'s sources so the rules run before what includes them,
-# or, with no target, sets _quorvane_sources in the caller to the header
-# (and its stamp).
+# or, with no target (one shader), sets _quorvane_sources in the caller to
+# the header (and its stamp).
 #
 # Everything per shader is in this one loop, with no function call and no
 # growing list: configuring thousands of shaders costs about what as many
@@ -99,6 +111,7 @@ function(_quorvane_add_rules target output_dir output depends)
   endif()
   file(MAKE_DIRECTORY "${output_dir}")
   get_filename_component(header_name "${output}" NAME)
+  set(all_sources "")
   foreach(shader IN LISTS ARGN)
     # A relative path is taken as add_custom_command takes a relative
     # DEPENDS: from the binary folder when a rule of this folder generates
@@ -155,15 +168,17 @@ function(_quorvane_add_rules target output_dir output depends)
     endif()
     if(NOT target STREQUAL "")
       target_sources(${target} PRIVATE ${sources})
+    else()
+      if(shape STREQUAL "stamp")
+        # Listed beside its stamp, the header must be known as made by the build.
+        set_source_files_properties("${header}" PROPERTIES GENERATED TRUE)
+        list(APPEND all_sources "${header}")
+      endif()
+      list(APPEND all_sources ${sources})
     endif()
   endforeach()
   if(target STREQUAL "")
-    if(shape STREQUAL "stamp")
-      # Listed beside its stamp, the header must be known as made by the build.
-      set_source_files_properties("${header}" PROPERTIES GENERATED TRUE)
-      list(INSERT sources 0 "${header}")
-    endif()
-    set(_quorvane_sources "${sources}" PARENT_SCOPE)
+    set(_quorvane_sources "${all_sources}" PARENT_SCOPE)
   endif()
 endfunction()
 
@@ -187,7 +202,7 @@ function(quorvane_uniform_table out_var)
 endfunction()
 
 function(quorvane_target_uniform_tables target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT_DIR" "SHADERS;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT_DIR;SCOPE" "SHADERS;DEPENDS")
   if(NOT TARGET "${target}")
     message(FATAL_ERROR "quorvane_target_uniform_tables: ${target} is not a target")
   endif()
@@ -204,6 +219,51 @@ function(quorvane_target_uniform_tables target)
   else()
     set(output_dir "${CMAKE_CURRENT_BINARY_DIR}")
   endif()
-  _quorvane_add_rules("${target}" "${output_dir}" "" "${ARG_DEPENDS}" ${ARG_SHADERS})
-  target_include_directories(${target} PRIVATE "${output_dir}")
+  get_target_property(type ${target} TYPE)
+  set(scope PRIVATE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    set(scope INTERFACE)
+  endif()
+  if(ARG_SCOPE)
+    if(NOT ARG_SCOPE MATCHES "^(PRIVATE|PUBLIC|INTERFACE)$")
+      message(FATAL_ERROR "quorvane_target_uniform_tables: SCOPE is PRIVATE, PUBLIC or INTERFACE, "
+        "not ${ARG_SCOPE}")
+    endif()
+    set(scope ${ARG_SCOPE})
+  endif()
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    # Nothing of its own is built: a custom target holds the rules, and what
+    # links the library waits for it.
+    set(rules "${target}_uniform_tables")
+    add_custom_target(${rules})
+    _quorvane_add_rules("${rules}" "${output_dir}" "" "${ARG_DEPENDS}" ${ARG_SHADERS})
+    add_dependencies(${target} ${rules})
+  else()
+    _quorvane_add_rules("${target}" "${output_dir}" "" "${ARG_DEPENDS}" ${ARG_SHADERS})
+  endif()
+  # A custom target compiles nothing: it needs no include path.
+  if(NOT type STREQUAL "UTILITY")
+    target_include_directories(${target} ${scope} "${output_dir}")
+  endif()
+endfunction()
+
+function(quorvane_add_uniform_tables name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "OUTPUT_DIR" "SHADERS;DEPENDS")
+  if(TARGET "${name}")
+    message(FATAL_ERROR "quorvane_add_uniform_tables: ${name} is a target already")
+  endif()
+  if(NOT ARG_SHADERS)
+    message(FATAL_ERROR "quorvane_add_uniform_tables: SHADERS <file.cso> ... is required")
+  endif()
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "quorvane_add_uniform_tables: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  set(output_dir "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+  if(ARG_OUTPUT_DIR)
+    get_filename_component(output_dir "${ARG_OUTPUT_DIR}" ABSOLUTE
+      BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  endif()
+  add_library(${name} INTERFACE)
+  quorvane_target_uniform_tables(${name} SHADERS ${ARG_SHADERS} OUTPUT_DIR "${output_dir}"
+    DEPENDS ${ARG_DEPENDS})
 endfunction()

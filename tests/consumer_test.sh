@@ -69,8 +69,9 @@ configure "$work/good" "$work/simple_ps.cso"
 build "$work/good" --parallel 2 >"$work/build.log" 2>&1 || fail "build: $(cat "$work/build.log")"
 expected=$'Color float 0 16\nUseTexture bool 16 4'
 [ "$("$bin/consumer")" = "$expected" ] || fail "consumer does not print the shader's table"
-[ "$("$bin/consumer_many")" = "$expected" ] ||
-  fail "consumer_many does not print the shader's table"
+for program in consumer_many consumer_shared_a consumer_shared_b consumer_through_lib; do
+  [ "$("$bin/$program")" = "$expected" ] || fail "$program does not print the shader's table"
+done
 
 # What a build did: compiled or linked anything, or wrote a header or a stamp.
 did_work() {  # log marker
@@ -99,8 +100,9 @@ grep -q "main.cpp" <<<"$log" || fail "changed shader, main.cpp not rebuilt: $log
 ! grep -q "unrelated.cpp" <<<"$log" || fail "changed shader, unrelated.cpp rebuilt: $log"
 expected=$'Color float 0 16\nUseTexture bool 16 4\nUnused float 20 4\nWeights float 32 20'
 [ "$("$bin/consumer")" = "$expected" ] || fail "consumer does not print the new table"
-[ "$("$bin/consumer_many")" = "$expected" ] ||
-  fail "consumer_many does not print the new table"
+for program in consumer_many consumer_shared_a consumer_shared_b consumer_through_lib; do
+  [ "$("$bin/$program")" = "$expected" ] || fail "$program does not print the new table"
+done
 
 # No change: no work.
 sleep 1
