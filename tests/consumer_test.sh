@@ -9,6 +9,8 @@
 # or prefix (find_package of what is already in <prefix>, an unpacked
 # package; the build folder is not used).
 set -euo pipefail
+# A step that fails without a message of its own still says which it was.
+trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 build=$1
 generator=$2
 source=$3

@@ -7,6 +7,8 @@
 # links, and under Wine it prints the shader's table.
 #   tests/cross_consumer_test.sh <project build folder> <source folder> <route>
 set -euo pipefail
+# A step that fails without a message of its own still says which it was.
+trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 build=$1
 source=$2
 route=$3
@@ -36,7 +38,14 @@ cmake --build "$work/build" --parallel 2 >"$work/build.log" 2>&1 || fail "build:
 [ -f "$work/build/shader_refl.h" ] || fail "no header"
 [ -f "$work/build/consumer.exe" ] || fail "no consumer.exe"
 export WINEPREFIX="$source/build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-printed=$(wine "$work/build/consumer.exe" 2>/dev/null </dev/null | tr -d '\r')
+# The prefix scripts/test-windows.sh makes; run alone (ctest -L windows),
+# the test makes it itself.
+if [ ! -d "$WINEPREFIX" ]; then
+  echo "making the Wine prefix $WINEPREFIX (once)"
+  timeout 300 wineboot --init >/dev/null 2>&1 || fail "wineboot could not make $WINEPREFIX"
+fi
+printed=$(wine "$work/build/consumer.exe" 2>/dev/null </dev/null | tr -d '\r') ||
+  fail "consumer.exe did not run under Wine (prefix $WINEPREFIX)"
 [ "$printed" = $'Color float 0 16\nUseTexture bool 16 4' ] || fail "consumer.exe printed: $printed"
 
 if [ "$route" = add_subdirectory ]; then

@@ -5,6 +5,8 @@
 # given, from a clean folder.
 #   tests/generated_shaders_test.sh <project build folder> <generator> <source folder>
 set -euo pipefail
+# A step that fails without a message of its own still says which it was.
+trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 build=$1
 generator=$2
 source=$3

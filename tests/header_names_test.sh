@@ -5,6 +5,8 @@
 # two headers that differ only in case, are refused when CMake configures.
 #   tests/header_names_test.sh <project build folder> <source folder>
 set -euo pipefail
+# A step that fails without a message of its own still says which it was.
+trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 build=$1
 source=$2
 work=$(mktemp -d)

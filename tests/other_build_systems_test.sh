@@ -5,6 +5,8 @@
 # fails every build and leaves no header.
 #   tests/other_build_systems_test.sh <project build folder> <source folder> <make|meson>
 set -euo pipefail
+# A step that fails without a message of its own still says which it was.
+trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 build=$(cd "$1" && pwd)
 source=$2
 system=$3

@@ -5,6 +5,8 @@
 # through CMAKE_PREFIX_PATH.
 #   tests/package_test.sh <folder with the packages>
 set -euo pipefail
+# A step that fails without a message of its own still says which it was.
+trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 cd "$(dirname "$0")/.."
 packages=$(cd "$1" && pwd)
 source=$PWD

@@ -4,6 +4,8 @@
 # configure says so, the tool links, and it runs.
 #   tests/sanitizer_flags_link_test.sh <source folder>
 set -euo pipefail
+# A step that fails without a message of its own still says which it was.
+trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 source=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

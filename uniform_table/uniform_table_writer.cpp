@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "escaped_text.h"
 #include "uniform_table_format.h"
 
 namespace {
@@ -69,7 +70,6 @@ class SlotReader {
 constexpr bool FitsStringLiteral(unsigned char c) {
   return c >= 0x20 && c <= 0x7e && c != '"' && c != '\\';
 }
-bool IsPrintable(unsigned char c) { return c >= 0x20 && c <= 0x7e; }
 
 // The bytes a name may hold that need no second look: those a string
 // literal holds as they are, but '?', which may begin a trigraph. One
@@ -116,20 +116,11 @@ bool AllPlain(const char* text, std::size_t length) {
 
 // The name as a reader can see it: bytes that cannot stand as they are
 // (`keep` says which can) shown as \xNN, so no name can put a line end or
-// a terminal's escape sequence into a message.
+// a terminal's escape sequence into a message; a crafted name of a
+// megabyte is cut, not copied into the message whole.
 std::string Printable(const char* name, bool (*keep)(unsigned char)) {
-  std::string text;
-  for (const char* p = name; *p != '\0'; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (keep(c)) {
-      text += *p;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      text += escaped;
-    }
-  }
-  return text;
+  constexpr std::size_t kShown = 256;
+  return ground::EscapedText(name, keep, kShown);
 }
 
 // Entries are formatted by hand into one block and written in large
@@ -249,7 +240,7 @@ UniformTableOutcome WriteUniformTable(
     if (slot == Slot::kUnknownKind) {
       writer.Flush();
       *message = "Unknown variable type for variable: '" +
-                 Printable(variable_desc.Name, IsPrintable) + "' used in shader '" + input_path +
+                 Printable(variable_desc.Name, ground::IsPrintableAscii) + "' used in shader '" + input_path +
                  "'";
       return UniformTableOutcome::kUnknownVariableType;
     }

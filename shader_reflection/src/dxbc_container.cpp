@@ -3,6 +3,7 @@
 #include "byte_view.h"
 #include "dxbc_checksum.h"
 #include "dxbc_layout.h"
+#include "escaped_text.h"
 #include "failure_reason.h"
 
 namespace shader_reflection {
@@ -11,13 +12,11 @@ namespace {
 namespace container = layout::container;
 namespace chunk = layout::chunk;
 
+// A chunk's four-character tag as a reason shows it.
 std::string TagText(std::uint32_t tag) {
-  std::string text;
-  for (int i = 0; i < 4; ++i) {
-    const auto c = static_cast<unsigned char>(tag >> (8 * i));
-    text += (c >= 0x20 && c <= 0x7e) ? static_cast<char>(c) : '?';
-  }
-  return text;
+  const char bytes[4] = {static_cast<char>(tag), static_cast<char>(tag >> 8),
+                         static_cast<char>(tag >> 16), static_cast<char>(tag >> 24)};
+  return ground::EscapedText(std::string_view(bytes, 4), ground::IsPrintableAscii);
 }
 
 [[nodiscard]] bool CheckHeader(const ByteView& bytes, std::string* reason) {

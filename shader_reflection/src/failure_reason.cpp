@@ -1,5 +1,7 @@
 #include "failure_reason.h"
 
+#include "escaped_text.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -26,20 +28,7 @@ bool Fail(std::string* reason, const char* format, ...) {
 
 std::string ReadableName(const char* name) {
   constexpr std::size_t kShown = 64;
-  std::string text;
-  std::size_t count = 0;
-  for (const char* p = name; *p != '\0'; ++p, ++count) {
-    if (count == kShown) return text + "...";
-    const auto c = static_cast<unsigned char>(*p);
-    if (c >= 0x20 && c <= 0x7e) {
-      text += *p;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      text += escaped;
-    }
-  }
-  return text;
+  return ground::EscapedText(name, ground::IsPrintableAscii, kShown);
 }
 
 }  // namespace shader_reflection
