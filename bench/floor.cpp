@@ -10,25 +10,7 @@
 #include <memory>
 
 #include "dxbc_checksum.h"
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
-// The tool's loader maps a large input block in one call instead of a page
-// fault at a time; the floor does no worse.
-void PrefaultLikeTheTool(unsigned char* block, std::size_t size) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  constexpr std::uintptr_t kPage = 4096;
-  if (size < 256 * 1024) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(block) & ~(kPage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(block) + size + kPage - 1) & ~(kPage - 1);
-  madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-#else
-  (void)block;
-  (void)size;
-#endif
-}
+#include "prefault.h"
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) {
@@ -43,7 +25,7 @@ int main(int argc, char** argv) {
   if (size < 0 || std::fseek(in, 0, SEEK_SET) != 0) return 1;
   const auto length = static_cast<std::size_t>(size);
   std::unique_ptr<unsigned char[]> bytes(new unsigned char[length]);  // not cleared first
-  PrefaultLikeTheTool(bytes.get(), length);
+  ground::PrefaultForWriting(bytes.get(), length);  // as the tool's loader does
   if (std::fread(bytes.get(), 1, length, in) != length) return 1;
   std::fclose(in);
 

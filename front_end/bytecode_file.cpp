@@ -7,13 +7,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "prefault.h"
 #include "run_report.h"
 #include "shared_file_open.h"
 #include "system_error.h"
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -32,24 +30,6 @@ std::int64_t MeasureBySeeking(std::FILE* in) {
   if (length < 0 || std::fseek(in, 0, SEEK_SET) != 0) return -1;
 #endif
   return length;
-}
-
-// Asks the kernel to map a fresh block's pages in one call instead of one
-// page fault at a time while the read fills it: on virtual machines a fault
-// costs about 10 us, a third of a large shader's run. Only a hint; nothing
-// depends on it working.
-void PrefaultBlock(unsigned char* block, std::size_t size) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  constexpr std::size_t kWorthIt = 256 * 1024;
-  constexpr std::uintptr_t kPage = 4096;
-  if (size < kWorthIt) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(block) & ~(kPage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(block) + size + kPage - 1) & ~(kPage - 1);
-  madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-#else
-  (void)block;
-  (void)size;
-#endif
 }
 
 int Close(std::FILE* in, int status) {
@@ -104,7 +84,7 @@ int ReadStream(std::FILE* in, const char* path, BytecodeBuffer* buffer, RunRepor
       const std::size_t wanted =
           capacity == 0 ? kFirstCapacity : std::min(2 * capacity, kMaxCapacity);
       if (!Grow(buffer, wanted)) return ReportNoMemory(in, path, wanted, report);
-      PrefaultBlock(buffer->bytes.get() + capacity, wanted - capacity);
+      ground::PrefaultForWriting(buffer->bytes.get() + capacity, wanted - capacity);
       capacity = wanted;
     }
     const std::size_t got = std::fread(buffer->bytes.get() + count, 1, capacity - count, in);
@@ -158,7 +138,7 @@ int LoadBytecodeFile(const char* path, BytecodeBuffer* buffer, RunReport* report
   const auto size = static_cast<std::size_t>(length);
   buffer->bytes.reset(static_cast<unsigned char*>(std::malloc(size + 1)));
   if (buffer->bytes == nullptr) return ReportNoMemory(in, path, size + 1, report);
-  PrefaultBlock(buffer->bytes.get(), size + 1);
+  ground::PrefaultForWriting(buffer->bytes.get(), size + 1);
   errno = 0;  // a file cut short while read says no more than that
   buffer->count = std::fread(buffer->bytes.get(), 1, size, in);
   if (buffer->count != size) return ReportReadFailure(in, report);

@@ -241,7 +241,7 @@ class RdefParser {
                   count, limits_.max_buffers);
     parsed_->buffers.reserve(count);
     parsed_->variables.reserve(DeclaredVariableCount(offset, count));
-    PrefaultForWriting(parsed_->variables.data(),
+    ground::PrefaultForWriting(parsed_->variables.data(),
                        parsed_->variables.capacity() * sizeof(ParsedVariable));
     for (std::uint32_t i = 0; i < count; ++i) {
       if (!ParseBuffer(i, offset + i * layout::buffer::kRecordSize)) return false;

@@ -258,7 +258,7 @@ class Reflection final : public ID3D11ShaderReflection {
       buffers_.emplace_back(&parsed_, &buffer, &placeholder_variable_, type_objects_.data(),
                             &placeholder_type_);
     variables_.reserve(parsed_.variables.size());
-    PrefaultForWriting(variables_.data(), variables_.capacity() * sizeof(VariableObject));
+    ground::PrefaultForWriting(variables_.data(), variables_.capacity() * sizeof(VariableObject));
     for (BufferObject& buffer : buffers_) {
       const ParsedBuffer& parsed = buffer.parsed();
       for (std::uint32_t v = 0; v < parsed.variable_count; ++v)
