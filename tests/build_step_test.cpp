@@ -86,6 +86,12 @@ TEST(BuildStep, SilentOnSuccessAndOneLinkableLineOnFailure) {
     const char* header;  // with line feeds; null: none after the run
   };
   const std::string table = Table("g_refl", kGlobals);
+  dxbc_builder::BufferPlan quoted_buffer;
+  quoted_buffer.variables = {dxbc_builder::Variable("Color", 0, 16, dxbc_builder::Float(4)),
+                             dxbc_builder::Variable("say \"hi\"", 16, 4, dxbc_builder::Float())};
+  dxbc_builder::ShaderPlan quoted_plan;
+  quoted_plan.buffers = {quoted_buffer};
+  const std::string quoted = Built(quoted_plan);
   const std::string int_first = "Unknown variable type for variable: 'Mode' used in shader 'g.cso'";
   const Case cases[] = {
       {"a new header", globals, {"g.cso", "g_refl.h"}, nullptr, 0, "", "g_refl.h", table.c_str()},
@@ -154,6 +160,15 @@ TEST(BuildStep, SilentOnSuccessAndOneLinkableLineOnFailure) {
        "File is empty: empty.cso",
        "g_refl.h",
        nullptr},
+      {"a name that would break its string literal",
+       quoted,
+       {"g.cso", "g_refl.h"},
+       "old\n",
+       7,
+       "Cannot write the table of shader g.cso: the name of variable 1, 'say \\x22hi\\x22', "
+       "holds byte 0x22, which a C++ string literal cannot hold as it is",
+       "g_refl.h",
+       "old\n"},
       {"a folder as the header",
        globals,
        {"g.cso", "out"},
@@ -193,17 +208,34 @@ TEST(BuildStep, SilentOnSuccessAndOneLinkableLineOnFailure) {
   }
 }
 
+// The whole text and status of each: --version and --help succeed, a wrong
+// number of arguments prints the same help and fails.
 TEST(BuildStep, VersionAndHelpSucceed) {
+  const std::string help_text =
+      "QuorvaneBuildStep writes a shader's uniform table header for a build rule: silent on "
+      "success, one error line naming the shader on failure; the header is replaced only when "
+      "the run succeeded and its contents change; a stamp file, when given, is touched after a "
+      "successful run\n\nUsage:\n\n\tQuorvaneBuildStep [compiled_shader_byte_code_file_name] "
+      "[output_shader_reflection_file_name] [stamp_file_name]\n\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string console;
+  };
+  const Case cases[] = {
+      {{"--version"}, 0, "QuorvaneBuildStep 1.0.0\n"},
+      {{"--help"}, 0, help_text},
+      {{}, 1, help_text},
+      {{"g.cso"}, 1, help_text},
+      {{"a", "b", "c", "d"}, 1, help_text},
+  };
   const TempDir temp;
-  const RunResult version = RunBuildStep(temp.path(), {"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.console, TheTarget().ConsoleText("QuorvaneBuildStep 1.0.0\n"));
-  const RunResult help = RunBuildStep(temp.path(), {"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.console.find("Usage:"), std::string::npos);
-  const RunResult wrong = RunBuildStep(temp.path(), {"g.cso"});
-  EXPECT_EQ(wrong.status, 1);
-  EXPECT_EQ(wrong.console, help.console);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.size());
+    const RunResult run = RunBuildStep(temp.path(), c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.console, TheTarget().ConsoleText(c.console));
+  }
 }
 
 struct FileIdentity {
