@@ -27,6 +27,9 @@ install(FILES
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Quorvane_Tool)
+# The pages the README links, where its links find them.
+file(GLOB _quorvane_pages "${PROJECT_SOURCE_DIR}/doc/*.md")
+install(FILES ${_quorvane_pages} DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc COMPONENT Quorvane_Tool)
 if(UNIX)
   # Where Debian's policy wants them: compressed manual pages and changelog,
   # the licence as the copyright file. The executables are static on
