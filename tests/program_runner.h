@@ -197,7 +197,10 @@ inline std::string Head(const std::string& table) { return uniform_table_format:
 inline std::string Entries(const std::vector<Entry>& entries) {
   std::string text;
   for (const Entry& e : entries)
-    text += uniform_table_format::Entry(e.name, e.is_bool, e.offset, e.size);
+    text += uniform_table_format::Entry(e.name,
+                                        e.is_bool ? uniform_table_format::UniformKind::kBool
+                                                  : uniform_table_format::UniformKind::kFloat,
+                                        e.offset, e.size);
   return text;
 }
 

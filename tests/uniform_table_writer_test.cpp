@@ -109,6 +109,7 @@ Written Write(FakeBuffer& buffer) {
 // check which pieces the writer puts together, and in what order.
 using uniform_table_format::Entry;
 using uniform_table_format::kTail;
+using uniform_table_format::UniformKind;
 const std::string kHead = uniform_table_format::Head("T");
 
 TEST(WriteUniformTable, SkipsVariablesThatCannotBeFetchedOrDescribed) {
@@ -119,7 +120,8 @@ TEST(WriteUniformTable, SkipsVariablesThatCannotBeFetchedOrDescribed) {
   const Written w = Write(buffer);
   EXPECT_EQ(w.outcome, UniformTableOutcome::kTableWritten);
   EXPECT_EQ(w.message, "");
-  EXPECT_EQ(w.file, kHead + Entry("Color", false, 0, 16) + Entry("Flag", true, 20, 4) + kTail);
+  EXPECT_EQ(w.file, kHead + Entry("Color", UniformKind::kFloat, 0, 16) +
+                        Entry("Flag", UniformKind::kBool, 20, 4) + kTail);
 }
 
 TEST(WriteUniformTable, ATypeThatCannotBeDescribedIsAnUnknownType) {
@@ -129,7 +131,7 @@ TEST(WriteUniformTable, ATypeThatCannotBeDescribedIsAnUnknownType) {
   const Written w = Write(buffer);
   EXPECT_EQ(w.outcome, UniformTableOutcome::kUnknownVariableType);
   EXPECT_EQ(w.message, "Unknown variable type for variable: 'Odd' used in shader 'in.cso'");
-  EXPECT_EQ(w.file, kHead + Entry("Color", false, 0, 16));
+  EXPECT_EQ(w.file, kHead + Entry("Color", UniformKind::kFloat, 0, 16));
 }
 
 // A crafted name must not put a line end or an escape sequence into a log.
@@ -152,7 +154,8 @@ TEST(WriteUniformTable, FailingBufferDescriptionWritesTheComment) {
 TEST(WriteUniformTable, OffsetsAndSizesAreSigned32BitDecimals) {
   FakeVariable huge("Huge", 0x80000000u, 0xFFFFFFFFu, D3D_SVT_FLOAT);
   FakeBuffer buffer({&huge});
-  EXPECT_EQ(Write(buffer).file, kHead + Entry("Huge", false, -2147483647 - 1, -1) + kTail);
+  EXPECT_EQ(Write(buffer).file,
+            kHead + Entry("Huge", UniformKind::kFloat, -2147483647 - 1, -1) + kTail);
 }
 
 // Names go between double quotes unescaped, so the names the table would

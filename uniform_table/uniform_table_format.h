@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace uniform_table_format {
 
@@ -27,6 +28,21 @@ inline constexpr char kFloat[] = "VARTYPE_FLOAT";
 inline constexpr char kEntrySeparator[] = ", ";
 inline constexpr char kEntryClose[] = " },\n";
 
+// The kinds of entry a table holds, each written as its enumerator. A kind
+// added here without its text in KindText does not compile: the writer is
+// built with -Werror=switch, and the switch has no default.
+enum class UniformKind { kFloat, kBool };
+
+constexpr std::string_view KindText(UniformKind kind) {
+  switch (kind) {
+    case UniformKind::kFloat:
+      return kFloat;
+    case UniformKind::kBool:
+      return kBool;
+  }
+  return {};  // not a kind the enumeration names
+}
+
 // A shader with no constant buffer: kNoData and the name, no line end.
 inline constexpr char kNoData[] = "// No data available for shader reflection ";
 
@@ -34,9 +50,9 @@ inline constexpr char kNoData[] = "// No data available for shader reflection ";
 inline std::string Head(const std::string& table) {
   return kGuard + table + kArrayHead + table + kArrayOpen;
 }
-inline std::string Entry(const std::string& name, bool is_bool, std::int32_t offset,
+inline std::string Entry(const std::string& name, UniformKind kind, std::int32_t offset,
                          std::int32_t size) {
-  return kEntryOpen + name + kEntryKind + (is_bool ? kBool : kFloat) + kEntrySeparator +
+  return kEntryOpen + name + kEntryKind + std::string(KindText(kind)) + kEntrySeparator +
          std::to_string(offset) + kEntrySeparator + std::to_string(size) + kEntryClose;
 }
 inline std::string NoData(const std::string& table) { return kNoData + table; }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "escaped_text.h"
@@ -19,19 +20,21 @@ using shader_reflection::FAILED;
 using shader_reflection::ID3D11ShaderReflectionType;
 using shader_reflection::ID3D11ShaderReflectionVariable;
 
-// The enumerator for a type's base type, or null for a kind the table
-// cannot describe.
-const char* UniformKind(ID3D11ShaderReflectionType* type) {
+// The kind of entry for a type's base type; false for one the table cannot
+// describe.
+bool KindOf(ID3D11ShaderReflectionType* type, uniform_table_format::UniformKind* kind) {
   D3D11_SHADER_TYPE_DESC type_desc{};
   // A type that cannot be described is no more usable than an unknown one.
-  if (type == nullptr || FAILED(type->GetDesc(&type_desc))) return nullptr;
+  if (type == nullptr || FAILED(type->GetDesc(&type_desc))) return false;
   switch (type_desc.Type) {
     case shader_reflection::D3D_SVT_BOOL:
-      return uniform_table_format::kBool;
+      *kind = uniform_table_format::UniformKind::kBool;
+      return true;
     case shader_reflection::D3D_SVT_FLOAT:
-      return uniform_table_format::kFloat;
+      *kind = uniform_table_format::UniformKind::kFloat;
+      return true;
     default:
-      return nullptr;
+      return false;
   }
 }
 
@@ -49,22 +52,26 @@ class SlotReader {
   explicit SlotReader(shader_reflection::ID3D11ShaderReflectionConstantBuffer* constant_buffer)
       : constant_buffer_(constant_buffer) {}
 
-  Slot Read(shader_reflection::UINT i, D3D11_SHADER_VARIABLE_DESC* desc, const char** kind) {
+  Slot Read(shader_reflection::UINT i, D3D11_SHADER_VARIABLE_DESC* desc,
+            uniform_table_format::UniformKind* kind) {
     ID3D11ShaderReflectionVariable* variable = constant_buffer_->GetVariableByIndex(i);
     if (variable == nullptr || FAILED(variable->GetDesc(desc))) return Slot::kSkipped;
     ID3D11ShaderReflectionType* type = variable->GetType();
-    if (type != last_type_) {
+    if (type != last_type_ || !read_once_) {
       last_type_ = type;
-      last_kind_ = UniformKind(type);
+      last_known_ = KindOf(type, &last_kind_);
+      read_once_ = true;
     }
     *kind = last_kind_;
-    return *kind == nullptr ? Slot::kUnknownKind : Slot::kEntry;
+    return last_known_ ? Slot::kEntry : Slot::kUnknownKind;
   }
 
  private:
   shader_reflection::ID3D11ShaderReflectionConstantBuffer* constant_buffer_;
-  ID3D11ShaderReflectionType* last_type_ = nullptr;  // no type has no kind
-  const char* last_kind_ = nullptr;
+  ID3D11ShaderReflectionType* last_type_ = nullptr;
+  bool read_once_ = false;
+  bool last_known_ = false;
+  uniform_table_format::UniformKind last_kind_ = uniform_table_format::UniformKind::kFloat;
 };
 
 constexpr bool FitsStringLiteral(unsigned char c) {
@@ -132,15 +139,16 @@ class EntryWriter {
 
   void Append(const char* text) { Put(text, std::strlen(text)); }
 
-  void AppendEntry(const char* name, const char* kind, shader_reflection::UINT offset,
-                   shader_reflection::UINT size) {
+  void AppendEntry(const char* name, uniform_table_format::UniformKind kind,
+                   shader_reflection::UINT offset, shader_reflection::UINT size) {
     using namespace uniform_table_format;
     const std::size_t name_length = std::strlen(name);
+    const std::string_view kind_text = KindText(kind);
     if (name_length > kCapacity - kEntryRoom) {  // a name longer than the block: piece by piece
       Append(kEntryOpen);
       Put(name, name_length);
       Append(kEntryKind);
-      Append(kind);
+      Put(kind_text.data(), kind_text.size());
       AppendNumbers(offset, size);
       return;
     }
@@ -150,7 +158,8 @@ class EntryWriter {
     std::memcpy(at, name, name_length);
     at += name_length;
     at = Copy(at, kEntryKind);
-    at = kind == kBool ? Copy(at, kBool) : Copy(at, kFloat);
+    std::memcpy(at, kind_text.data(), kind_text.size());
+    at += kind_text.size();
     used_ = static_cast<std::size_t>(at - text_.get());
     AppendNumbers(offset, size);
   }
@@ -168,8 +177,9 @@ class EntryWriter {
       sizeof uniform_table_format::kEntryOpen + sizeof uniform_table_format::kEntryKind +
       sizeof uniform_table_format::kFloat + 2 * sizeof uniform_table_format::kEntrySeparator +
       2 * 11 + sizeof uniform_table_format::kEntryClose;
-  static_assert(sizeof uniform_table_format::kBool <= sizeof uniform_table_format::kFloat,
-                "kEntryRoom counts the longer kind");
+  static_assert(uniform_table_format::KindText(uniform_table_format::UniformKind::kBool).size() <
+                    sizeof uniform_table_format::kFloat,
+                "kEntryRoom counts the longest kind");
 
   template <std::size_t N>
   static char* Copy(char* at, const char (&text)[N]) {
@@ -234,14 +244,14 @@ UniformTableOutcome WriteUniformTable(
   writer.Append(uniform_table_format::Head(table_name).c_str());
   for (shader_reflection::UINT i = 0; i < buffer_desc.Variables; ++i) {
     D3D11_SHADER_VARIABLE_DESC variable_desc{};
-    const char* kind = nullptr;
+    uniform_table_format::UniformKind kind{};
     const Slot slot = slots.Read(i, &variable_desc, &kind);
     if (slot == Slot::kSkipped) continue;
     if (slot == Slot::kUnknownKind) {
       writer.Flush();
       *message = "Unknown variable type for variable: '" +
-                 Printable(variable_desc.Name, ground::IsPrintableAscii) + "' used in shader '" + input_path +
-                 "'";
+                 Printable(variable_desc.Name, ground::IsPrintableAscii) + "' used in shader '" +
+                 input_path + "'";
       return UniformTableOutcome::kUnknownVariableType;
     }
     writer.AppendEntry(variable_desc.Name, kind, variable_desc.StartOffset, variable_desc.Size);
@@ -260,7 +270,7 @@ bool TableEndsBy(shader_reflection::ID3D11ShaderReflectionConstantBuffer* consta
   SlotReader slots(constant_buffer);
   for (shader_reflection::UINT i = 0; i <= last; ++i) {
     D3D11_SHADER_VARIABLE_DESC variable_desc{};
-    const char* kind = nullptr;
+    uniform_table_format::UniformKind kind{};
     if (slots.Read(i, &variable_desc, &kind) == Slot::kUnknownKind) return true;
   }
   return false;
