@@ -182,6 +182,49 @@ function(_quorvane_add_rules target output_dir output depends)
   endif()
 endfunction()
 
+# Under Make, whose rules output stamps, a header deleted by hand would
+# never come back: its stamp stays newer than the shader. Before `target`
+# builds, a small step removes the stamp of every <name>_refl.h missing from
+# `folder`, so its rule runs again: one cmake process, only in a build after
+# the folder changed.
+# Ninja's rules output the headers themselves and need none; Visual Studio
+# and Xcode get none, since a step that runs at every build would keep
+# their up-to-date checks from ever passing (there, delete the stamp too).
+function(_quorvane_restore_deleted_headers target folder)
+  if(NOT CMAKE_GENERATOR MATCHES "Makefiles|WMake")
+    return()
+  endif()
+  string(MD5 key "${folder}")
+  string(SUBSTRING "${key}" 0 8 key)
+  set(restore "${target}_quorvane_restore_${key}")
+  if(TARGET ${restore})
+    return()
+  endif()
+  set(script "${CMAKE_BINARY_DIR}/quorvane_restore_headers.cmake")
+  if(NOT EXISTS "${script}")
+    file(WRITE "${script}" [=[
+# Removes the stamp of each uniform table header missing from FOLDER.
+file(GLOB stamps "${FOLDER}/*_refl.h.stamp")
+foreach(stamp IN LISTS stamps)
+  string(REGEX REPLACE "[.]stamp$" "" header "${stamp}")
+  if(NOT EXISTS "${header}")
+    file(REMOVE "${stamp}")
+  endif()
+endforeach()
+]=])
+  endif()
+  # It looks only when the folder changed (a header deleted changes it), so
+  # a build with nothing to do starts no process for it.
+  set(looked "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${restore}.looked")
+  add_custom_command(OUTPUT "${looked}"
+    COMMAND "${CMAKE_COMMAND}" "-DFOLDER=${folder}" -P "${script}"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${looked}"
+    DEPENDS "${folder}"
+    VERBATIM)
+  add_custom_target(${restore} DEPENDS "${looked}")
+  add_dependencies(${target} ${restore})
+endfunction()
+
 function(quorvane_uniform_table out_var)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SHADER;OUTPUT" "DEPENDS")
   if(NOT ARG_SHADER)
@@ -237,9 +280,11 @@ function(quorvane_target_uniform_tables target)
     set(rules "${target}_uniform_tables")
     add_custom_target(${rules})
     _quorvane_add_rules("${rules}" "${output_dir}" "" "${ARG_DEPENDS}" ${ARG_SHADERS})
+    _quorvane_restore_deleted_headers(${rules} "${output_dir}")
     add_dependencies(${target} ${rules})
   else()
     _quorvane_add_rules("${target}" "${output_dir}" "" "${ARG_DEPENDS}" ${ARG_SHADERS})
+    _quorvane_restore_deleted_headers(${target} "${output_dir}")
   endif()
   # A custom target compiles nothing: it needs no include path.
   if(NOT type STREQUAL "UTILITY")

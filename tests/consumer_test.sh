@@ -112,6 +112,16 @@ touch "$work/marker"
 log=$(build "$work/good")
 ! did_work "$log" "$work/marker" || fail "second build did work: $log"
 
+# Headers deleted by hand come back at the next build, under every
+# generator here (Make's rules output stamps: a step removes the stamps of
+# missing headers first).
+rm -f "$work/good/tables/simple_ps_refl.h" "$work/good/shared_tables/simple_ps_refl.h"
+build "$work/good" >"$work/deleted.log" 2>&1 ||
+  fail "build after deleting headers: $(cat "$work/deleted.log")"
+for header in tables/simple_ps_refl.h shared_tables/simple_ps_refl.h; do
+  [ -f "$work/good/$header" ] || fail "deleted $header did not come back: $(cat "$work/deleted.log")"
+done
+
 # Switching configurations, with no shader changed, runs no rule,
 # recompiles nothing and rewrites no header: the rules run one tool
 # whatever the configuration (in the tree, one built in a configuration of
