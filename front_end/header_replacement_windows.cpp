@@ -9,6 +9,7 @@
 #include "header_replacement.h"
 #include "shared_file_open.h"
 #include "system_error.h"
+#include "wide_text.h"
 
 namespace {
 
@@ -17,30 +18,12 @@ bool Fail(DWORD error, std::string* reason) {
   return false;
 }
 
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-  return wide;
-}
-
-std::string Utf8(const wchar_t* text, std::size_t length) {
-  if (length == 0) return std::string();
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &narrow[0], size, nullptr,
-                      nullptr);
-  return narrow;
-}
-
 // Opened only to look: no access asked for, so another program's share
 // mode cannot refuse it.
 HANDLE OpenToLook(const std::string& path) {
-  return CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return CreateFileW(Utf16FromUtf8(path).c_str(), 0,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 void SplitPath(const std::string& path, std::string* folder, std::string* name) {
@@ -66,7 +49,7 @@ bool FinalPath(HANDLE file, std::string* path) {
   const DWORD length =
       GetFinalPathNameByHandleW(file, &buffer[0], 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (length == 0 || length >= 32768) return false;
-  *path = Utf8(buffer.data(), length);
+  *path = Utf8FromUtf16(buffer.data(), length);
   return true;
 }
 
@@ -149,7 +132,7 @@ bool HeaderFile::Open(const char* path, std::string* reason) {
   hidden_ = (info.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
   if (!IdentityOf(file, identity_)) return Fail(GetLastError(), reason);
   std::string where = path;
-  const DWORD own_attributes = GetFileAttributesW(Wide(path).c_str());
+  const DWORD own_attributes = GetFileAttributesW(Utf16FromUtf8(path).c_str());
   const bool link = own_attributes != INVALID_FILE_ATTRIBUTES &&
                     (own_attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   // A link stays a link: the file it leads to is replaced.
@@ -171,16 +154,16 @@ bool HeaderFile::IsFile(const char* other_path) const {
 std::FILE* HeaderFile::TakeStream() { return OpenForWritingExclusively(path_.c_str()); }
 
 NewHeader::~NewHeader() {
-  if (exists_) DeleteFileW(Wide(InFolder(header_.folder_, name_)).c_str());
+  if (exists_) DeleteFileW(Utf16FromUtf8(InFolder(header_.folder_, name_)).c_str());
 }
 
 bool NewHeader::Create(std::string* reason, NameSource names) {
   for (unsigned attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     name_ = names(attempt);
     // CREATE_NEW: never an existing file; no sharing, as Quorvane's header.
-    HANDLE file =
-        CreateFileW(Wide(InFolder(header_.folder_, name_)).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(Utf16FromUtf8(InFolder(header_.folder_, name_)).c_str(),
+                              GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
     if (file == INVALID_HANDLE_VALUE) return Fail(GetLastError(), reason);
     exists_ = true;
@@ -199,9 +182,10 @@ bool NewHeader::Create(std::string* reason, NameSource names) {
 
 bool NewHeader::SameBytesAsHeader() const {
   if (header_.kind_ != HeaderFile::Kind::kRegular) return false;
-  std::FILE* header = _wfopen(Wide(InFolder(header_.folder_, header_.name_)).c_str(), L"rb");
+  std::FILE* header =
+      _wfopen(Utf16FromUtf8(InFolder(header_.folder_, header_.name_)).c_str(), L"rb");
   if (header == nullptr) return false;
-  std::FILE* own = _wfopen(Wide(InFolder(header_.folder_, name_)).c_str(), L"rb");
+  std::FILE* own = _wfopen(Utf16FromUtf8(InFolder(header_.folder_, name_)).c_str(), L"rb");
   const bool same = own != nullptr && SameStreamContents(header, own);
   std::fclose(header);
   if (own != nullptr) std::fclose(own);
@@ -215,8 +199,8 @@ bool NewHeader::SameBytesAsHeader() const {
 // so that a brief hold costs little.
 bool NewHeader::MoveOverHeader(std::string* reason) {
   constexpr DWORD kBudgetMs = 10000;
-  const std::wstring from = Wide(InFolder(header_.folder_, name_));
-  const std::wstring to = Wide(InFolder(header_.folder_, header_.name_));
+  const std::wstring from = Utf16FromUtf8(InFolder(header_.folder_, name_));
+  const std::wstring to = Utf16FromUtf8(InFolder(header_.folder_, header_.name_));
   // A hidden header stays hidden, as Quorvane's, written in place, does.
   if (header_.hidden_ && SetFileAttributesW(from.c_str(), FILE_ATTRIBUTE_HIDDEN) == 0)
     return Fail(GetLastError(), reason);
@@ -235,12 +219,12 @@ bool NewHeader::MoveOverHeader(std::string* reason) {
 
 Stamp::~Stamp() {
   if (handle_ != nullptr) CloseHandle(handle_);
-  if (made_here_ && !kept_) DeleteFileW(Wide(path_).c_str());
+  if (made_here_ && !kept_) DeleteFileW(Utf16FromUtf8(path_).c_str());
 }
 
 bool Stamp::Open(const char* path, std::string* reason) {
   path_ = path;
-  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
+  HANDLE file = CreateFileW(Utf16FromUtf8(path).c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Fail(GetLastError(), reason);

@@ -70,6 +70,18 @@ RunResult RunBuildStep(const std::string& dir, const std::vector<std::string>& a
   return RunProgram(TheTarget().build_step, dir, args);
 }
 
+// A shader whose first buffer holds `count` float4 variables: a header of
+// about 80 bytes per variable.
+std::string ShaderOfFloat4s(unsigned count) {
+  dxbc_builder::BufferPlan buffer;
+  for (unsigned i = 0; i < count; ++i)
+    buffer.variables.push_back(
+        dxbc_builder::Variable("Value" + std::to_string(i), 16 * i, 16, dxbc_builder::Float(4)));
+  dxbc_builder::ShaderPlan plan;
+  plan.buffers = {buffer};
+  return Built(plan);
+}
+
 // Silent on success; on failure one line, linked to the shader, and no
 // header where there was none, the last good one where there was.
 TEST(BuildStep, SilentOnSuccessAndOneLinkableLineOnFailure) {
@@ -390,15 +402,9 @@ TEST(BuildStep, AFailedWriteLeavesNothingBehind) {
   if (TheTarget().windows) GTEST_SKIP() << "file-size limits are a Unix feature";
   // A header of some kilobytes against a limit of 512 bytes, which the
   // one line on standard output stays under.
-  dxbc_builder::BufferPlan buffer;
-  for (unsigned i = 0; i < 100; ++i)
-    buffer.variables.push_back(
-        dxbc_builder::Variable("Value" + std::to_string(i), 16 * i, 16, dxbc_builder::Float(4)));
-  dxbc_builder::ShaderPlan plan;
-  plan.buffers = {buffer};
   const TempDir temp;
   const std::string& dir = temp.path();
-  WriteFile(dir + "/g.cso", Built(plan));
+  WriteFile(dir + "/g.cso", ShaderOfFloat4s(100));
   WriteFile(dir + "/g_refl.h", "old\n");
   const RunResult run = RunInDir(
       dir, "trap '' XFSZ; ulimit -f 1; " + Quote(TheTarget().build_step) + " g.cso g_refl.h");
@@ -768,13 +774,7 @@ TEST(BuildStep, RunsOutOfResourcesCleanly) {
 
   // Address-space limits from where the tool just starts upwards: every run
   // fails cleanly or succeeds; some fail.
-  dxbc_builder::BufferPlan buffer;
-  for (unsigned i = 0; i < 4000; ++i)
-    buffer.variables.push_back(
-        dxbc_builder::Variable("Value" + std::to_string(i), 16 * i, 16, dxbc_builder::Float(4)));
-  dxbc_builder::ShaderPlan plan;
-  plan.buffers = {buffer};
-  WriteFile(dir + "/big.cso", Built(plan));
+  WriteFile(dir + "/big.cso", ShaderOfFloat4s(4000));
   int lowest = 512;
   while (lowest < 65536 && RunInDir(dir, "sh -c 'ulimit -v " + std::to_string(lowest) + "; exec " +
                                              step + " --version'")
@@ -821,13 +821,7 @@ TEST(BuildStep, InterruptedOrKilledRunsLeaveAWholeHeader) {
   if (TheTarget().windows) GTEST_SKIP() << "signals are a Unix feature";
   const TempDir temp;
   const std::string& dir = temp.path();
-  dxbc_builder::BufferPlan buffer;
-  for (unsigned i = 0; i < 4000; ++i)
-    buffer.variables.push_back(
-        dxbc_builder::Variable("Value" + std::to_string(i), 16 * i, 16, dxbc_builder::Float(4)));
-  dxbc_builder::ShaderPlan plan;
-  plan.buffers = {buffer};
-  WriteFile(dir + "/big.cso", Built(plan));
+  WriteFile(dir + "/big.cso", ShaderOfFloat4s(4000));
   WriteFile(dir + "/g.cso", Fixture("globals_ps_4_0.cso"));
   ASSERT_EQ(RunBuildStep(dir, {"big.cso", "g_refl.h"}).status, 0);
   const std::string big_table = test_files::ReadText(dir + "/g_refl.h");
