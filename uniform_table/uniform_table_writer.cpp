@@ -40,22 +40,22 @@ bool KindOf(ID3D11ShaderReflectionType* type, uniform_table_format::UniformKind*
 
 // What the table makes of a variable: nothing (it cannot be fetched or
 // described), an entry of its kind, or its end (a kind it cannot describe).
-enum class Slot { kSkipped, kEntry, kUnknownKind };
+enum class VariableUse { kSkipped, kEntry, kUnknownKind };
 
 // Reads the buffer's variables in turn; the writer and the name check walk
 // the buffer alike through this. Variables share a few type objects,
 // and a type object describes itself the same way each time: the kind of
 // the last one is kept, so a run of variables of one type asks for its
 // description once.
-class SlotReader {
+class VariableReader {
  public:
-  explicit SlotReader(shader_reflection::ID3D11ShaderReflectionConstantBuffer* constant_buffer)
+  explicit VariableReader(shader_reflection::ID3D11ShaderReflectionConstantBuffer* constant_buffer)
       : constant_buffer_(constant_buffer) {}
 
-  Slot Read(shader_reflection::UINT i, D3D11_SHADER_VARIABLE_DESC* desc,
-            uniform_table_format::UniformKind* kind) {
+  VariableUse Read(shader_reflection::UINT i, D3D11_SHADER_VARIABLE_DESC* desc,
+                   uniform_table_format::UniformKind* kind) {
     ID3D11ShaderReflectionVariable* variable = constant_buffer_->GetVariableByIndex(i);
-    if (variable == nullptr || FAILED(variable->GetDesc(desc))) return Slot::kSkipped;
+    if (variable == nullptr || FAILED(variable->GetDesc(desc))) return VariableUse::kSkipped;
     ID3D11ShaderReflectionType* type = variable->GetType();
     if (type != last_type_ || !read_once_) {
       last_type_ = type;
@@ -63,7 +63,7 @@ class SlotReader {
       read_once_ = true;
     }
     *kind = last_kind_;
-    return last_known_ ? Slot::kEntry : Slot::kUnknownKind;
+    return last_known_ ? VariableUse::kEntry : VariableUse::kUnknownKind;
   }
 
  private:
@@ -240,14 +240,14 @@ UniformTableOutcome WriteUniformTable(
   }
 
   EntryWriter writer(out);
-  SlotReader slots(constant_buffer);
+  VariableReader variables(constant_buffer);
   writer.Append(uniform_table_format::Head(table_name).c_str());
   for (shader_reflection::UINT i = 0; i < buffer_desc.Variables; ++i) {
     D3D11_SHADER_VARIABLE_DESC variable_desc{};
     uniform_table_format::UniformKind kind{};
-    const Slot slot = slots.Read(i, &variable_desc, &kind);
-    if (slot == Slot::kSkipped) continue;
-    if (slot == Slot::kUnknownKind) {
+    const VariableUse use = variables.Read(i, &variable_desc, &kind);
+    if (use == VariableUse::kSkipped) continue;
+    if (use == VariableUse::kUnknownKind) {
       writer.Flush();
       *message = "Unknown variable type for variable: '" +
                  Printable(variable_desc.Name, ground::IsPrintableAscii) + "' used in shader '" +
@@ -267,11 +267,11 @@ namespace {
 // to it has a kind the table cannot describe.
 bool TableEndsBy(shader_reflection::ID3D11ShaderReflectionConstantBuffer* constant_buffer,
                  shader_reflection::UINT last) {
-  SlotReader slots(constant_buffer);
+  VariableReader variables(constant_buffer);
   for (shader_reflection::UINT i = 0; i <= last; ++i) {
     D3D11_SHADER_VARIABLE_DESC variable_desc{};
     uniform_table_format::UniformKind kind{};
-    if (slots.Read(i, &variable_desc, &kind) == Slot::kUnknownKind) return true;
+    if (variables.Read(i, &variable_desc, &kind) == VariableUse::kUnknownKind) return true;
   }
   return false;
 }

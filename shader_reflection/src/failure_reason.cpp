@@ -1,9 +1,9 @@
 #include "failure_reason.h"
 
-#include "escaped_text.h"
-
 #include <cstdarg>
 #include <cstdio>
+
+#include "escaped_text.h"
 
 namespace shader_reflection {
 

@@ -1,8 +1,7 @@
 // The verified contents of an RDEF chunk as plain values, decoded once.
 // Every name points into the RDEF bytes the parser was given (a variable's
 // is an offset into them) and is NUL-terminated there; every index is in
-// range. Queries read these records
-// and never the bytes.
+// range. Queries read these records and never the bytes.
 //
 // Each Decode function writes the plain fields of one record, those that
 // need no check, into the parser's record in place; the parser checks the

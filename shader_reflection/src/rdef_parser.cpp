@@ -55,8 +55,8 @@ class RdefParser {
  private:
   // The small records below have constructors so that they are built in
   // place: built aside and copied in, each would cost a stall.
-  struct Run {
-    Run(std::size_t b, std::size_t e) : begin(b), end(e) {}
+  struct MemberSpan {
+    MemberSpan(std::size_t b, std::size_t e) : begin(b), end(e) {}
     std::size_t begin;
     std::size_t end;
   };
@@ -242,7 +242,7 @@ class RdefParser {
     parsed_->buffers.reserve(count);
     parsed_->variables.reserve(DeclaredVariableCount(offset, count));
     ground::PrefaultForWriting(parsed_->variables.data(),
-                       parsed_->variables.capacity() * sizeof(ParsedVariable));
+                               parsed_->variables.capacity() * sizeof(ParsedVariable));
     for (std::uint32_t i = 0; i < count; ++i) {
       if (!ParseBuffer(i, offset + i * layout::buffer::kRecordSize)) return false;
     }
@@ -379,13 +379,13 @@ class RdefParser {
     const std::uint32_t count = parsed_->types[index].member_count;
     const std::uint32_t array = type_records_[index].members;
     if (count == 0) return true;
-    runs_.clear();
+    uncovered_.clear();
     if (!CoverMembers(array, count, at)) return false;
     // Where its first record lands, when it is found now.
-    if (!runs_.empty() && runs_[0].begin == array)
+    if (!uncovered_.empty() && uncovered_[0].begin == array)
       type_records_[index].first_found = static_cast<std::uint32_t>(member_offsets_.size());
-    for (const Run& run : runs_) {
-      for (std::size_t record = run.begin; record < run.end;
+    for (const MemberSpan& span : uncovered_) {
+      for (std::size_t record = span.begin; record < span.end;
            record += layout::member::kRecordSize) {
         const auto place =
             static_cast<std::uint32_t>((record - array) / layout::member::kRecordSize);
@@ -407,7 +407,7 @@ class RdefParser {
   }
 
   // Marks the member records [array, array + count * 12) as covered and
-  // puts in runs_ those that were not covered before. Records of different
+  // puts the spans not covered before in uncovered_. Records of different
   // types may be shared, but only record for record: member records that
   // overlap out of step are refused, so no byte starts more than one record.
   [[nodiscard]] bool CoverMembers(std::uint32_t array, std::uint32_t count, const Where& at) {
@@ -425,7 +425,7 @@ class RdefParser {
                     "%s: struct members at offset 0x%zx overlap the struct members at offset "
                     "0x%zx out of step",
                     at.Describe().c_str(), begin, it->first);
-      if (it->first > cursor) runs_.emplace_back(cursor, it->first);
+      if (it->first > cursor) uncovered_.emplace_back(cursor, it->first);
       if (it->second > cursor) cursor = it->second;
       if (it->second > merged_end) merged_end = it->second;
       if (kept == covered_.end() && it->first <= begin) {
@@ -434,7 +434,7 @@ class RdefParser {
         it = covered_.erase(it);
       }
     }
-    if (cursor < end) runs_.emplace_back(cursor, end);
+    if (cursor < end) uncovered_.emplace_back(cursor, end);
     if (kept != covered_.end()) {
       kept->second = merged_end;
     } else {
@@ -587,7 +587,7 @@ class RdefParser {
   std::vector<TypeRecord> type_records_;            // by type index
   std::vector<std::uint32_t> member_offsets_;       // record of each member, until laid out
   std::map<std::size_t, std::size_t> covered_;      // member records decoded: begin -> end
-  std::vector<Run> runs_;                           // CoverMembers' result
+  std::vector<MemberSpan> uncovered_;               // CoverMembers' result
   bool members_out_of_order_ = false;
 };
 

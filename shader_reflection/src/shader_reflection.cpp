@@ -101,7 +101,7 @@ class BufferObject final : public ID3D11ShaderReflectionConstantBuffer {
   // `all` is every buffer's variables, each buffer's after its first.
   void SetVariables(VariableObject* all) { variables_ = all + buffer_->first_variable; }
 
-  // The object of a type record (its index), or the placeholder's.
+  // The object of a type record (its index).
   TypeObject* Type(std::uint32_t index) const { return &types_[index]; }
   TypeObject* PlaceholderType() const { return placeholder_type_; }
   const ParsedRdef& rdef() const { return *rdef_; }
