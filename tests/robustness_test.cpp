@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "dxbc_builder.h"
+#include "dxbc_container.h"
+#include "rdef_parser.h"
 #include "reflection_walk.h"
 #include "test_files.h"
 
@@ -20,6 +22,23 @@ const char* const kFixtures[] = {
     "no_resources_vs_4_0.cso",  "int_first_ps_5_0.cso",    "int_after_floats_vs_4_1.cso",
     "struct_member_ps_5_0.cso",
 };
+
+// The parser's count of its work on the file's RDEF chunk (records
+// decoded, names read, name bytes scanned), against the chunk's size: a
+// reader that read shared records or a long name again for each record
+// that names them would count far past a small multiple.
+void ExpectWorkInProportionToTheBytes(const std::vector<unsigned char>& bytes) {
+  shader_reflection::ContainerChunks chunks;
+  std::string reason;
+  ASSERT_TRUE(shader_reflection::ParseContainer(bytes.data(), bytes.size(), &chunks, &reason))
+      << reason;
+  shader_reflection::ParsedRdef parsed;
+  ASSERT_TRUE(shader_reflection::ParseRdef(chunks.rdef, chunks.rdef_size, &parsed, &reason))
+      << reason;
+  EXPECT_GT(parsed.work, 0u);
+  EXPECT_LE(parsed.work, 2 * chunks.rdef_size)
+      << "work " << parsed.work << " for " << chunks.rdef_size << " bytes";
+}
 
 std::uint32_t Read32(const std::vector<unsigned char>& bytes, std::size_t at) {
   return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
@@ -122,6 +141,7 @@ TEST(Robustness, ManyRecordsIntoOneLongNameAreCheckedOnce) {
         dxbc_builder::BuildBindingsIntoOneName(c.bindings, c.name_length, c.step);
     const WalkResult result = WalkReflection(bytes.data(), bytes.size());
     EXPECT_TRUE(result.reflected) << result.reason;
+    ExpectWorkInProportionToTheBytes(bytes);
   }
 }
 
@@ -142,6 +162,7 @@ TEST(Robustness, SharedAndNestedRecordsAreReadOnce) {
     SCOPED_TRACE(c.what);
     const WalkResult result = WalkReflection(c.bytes.data(), c.bytes.size());
     EXPECT_TRUE(result.reflected) << result.reason;
+    ExpectWorkInProportionToTheBytes(c.bytes);
   }
 }
 

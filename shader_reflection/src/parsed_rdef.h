@@ -137,6 +137,10 @@ struct ParsedRdef {
   std::vector<VariableExtras> variable_extras;
   std::vector<ParsedType> types;
   std::vector<ParsedMember> members;
+  // What parsing cost: records decoded, names read and name bytes scanned.
+  // A small multiple of the chunk's size whatever its records claim; the
+  // tests hold the parser to that.
+  std::uint64_t work = 0;
 };
 
 }  // namespace shader_reflection

@@ -50,7 +50,11 @@ class RdefParser {
              const RdefLimits& limits)
       : bytes_(rdef), parsed_(parsed), reason_(reason), limits_(limits) {}
 
-  [[nodiscard]] bool Parse() { return ParseHeader() && ParseBindings() && ParseBuffers(); }
+  [[nodiscard]] bool Parse() {
+    const bool parsed = ParseHeader() && ParseBindings() && ParseBuffers();
+    parsed_->work = work_;
+    return parsed;
+  }
 
  private:
   // The small records below have constructors so that they are built in
@@ -77,6 +81,7 @@ class RdefParser {
   // up to it. Short names, nearly all of them, are cheaper to scan again
   // than to remember.
   [[nodiscard]] const char* ReadName(std::uint32_t offset, const Where& at, const char* what) {
+    ++work_;
     if (offset >= bytes_.size()) {
       Fail(reason_, "%s: %s offset 0x%x is outside the RDEF chunk", at.Describe().c_str(), what,
            offset);
@@ -101,6 +106,9 @@ class RdefParser {
     const std::size_t scan_end = next != known_names_.end() ? next->second : bytes_.size();
     const unsigned char* scan = bytes_.At(offset, scan_end - offset);
     const void* found = std::memchr(scan, 0, scan_end - offset);
+    work_ += found == nullptr
+                 ? scan_end - offset
+                 : static_cast<std::size_t>(static_cast<const unsigned char*>(found) - scan) + 1;
     if (found != nullptr) {
       const auto p =
           offset + static_cast<std::size_t>(static_cast<const unsigned char*>(found) - scan);
@@ -272,6 +280,7 @@ class RdefParser {
   [[nodiscard]] bool ParseBuffer(std::uint32_t index, std::size_t record) {
     ParsedBuffer buffer{};
     DecodeBuffer(bytes_, record, &buffer);
+    ++work_;
     buffer.name = ReadName(bytes_.U32(record, layout::buffer::kName),
                            Where{"constant buffer", index, nullptr, nullptr}, "name");
     if (buffer.name == nullptr) return false;
@@ -306,6 +315,7 @@ class RdefParser {
     const ByteView fields = RecordAt(record, sizes_.variable);
     VariableExtras extras;
     const bool has_slots = DecodeVariable(fields, 0, sm5_variables_, &variable, &extras);
+    ++work_;
     variable.name = fields.U32(0, layout::variable::kName);
     if (ReadName(variable.name, at, "name") == nullptr) return false;
     const std::uint32_t default_offset = fields.U32(0, layout::variable::kDefaultValueOffset);
@@ -355,6 +365,7 @@ class RdefParser {
     ParsedType& type = parsed_->types.emplace_back();
     const ByteView fields = RecordAt(offset, sizes_.type);
     DecodeType(fields, 0, &type);
+    ++work_;
     if (sizes_.type == layout::type::kRecordSizeSM5) {
       const std::uint32_t name_offset = fields.U32(0, layout::type::kNameOffset);
       if (name_offset != 0) {
@@ -393,6 +404,7 @@ class RdefParser {
         ParsedMember& member = parsed_->members.emplace_back();
         const ByteView fields = RecordAt(record, layout::member::kRecordSize);
         DecodeMember(fields, 0, &member);
+        ++work_;
         member.name = ReadName(fields.U32(0, layout::member::kName), member_at, "name");
         if (member.name == nullptr) return false;
         const std::uint32_t type = fields.U32(0, layout::member::kTypeOffset);
@@ -583,6 +595,7 @@ class RdefParser {
   RecordSizes sizes_{};
   bool sm5_variables_ = false;
   std::map<std::size_t, std::size_t> known_names_;  // NUL position -> lowest checked start
+  std::uint64_t work_ = 0;                          // ParsedRdef::work
   RecordIndex type_index_;                          // type record offset -> index
   std::vector<TypeRecord> type_records_;            // by type index
   std::vector<std::uint32_t> member_offsets_;       // record of each member, until laid out
