@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_view.h"
 #include "dxbc_builder.h"
 #include "rdef_parser.h"
 #include "shader_reflection/d3d11_shader_reflection.h"
@@ -835,6 +836,24 @@ TEST(ShaderReflection, ReadsStructMembersOfACompiledFixture) {
     EXPECT_EQ(type.Offset, offsets[i]);
     EXPECT_EQ(type.Type, D3D_SVT_FLOAT);
   }
+}
+
+// A read the parser forgot to check is never a value the reader uses: a
+// debug build stops at it, and a release build writes it down so that the
+// parse fails (never a silent 0 taken for the file's own).
+TEST(ByteView, AReadThatDoesNotFitIsNeverTakenForAValue) {
+  const unsigned char bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  shader_reflection::ReadOverruns overruns;
+  const shader_reflection::ByteView view(bytes, sizeof bytes, &overruns);
+  const shader_reflection::layout::Field field{0, 4};
+  EXPECT_EQ(view.U32(4, field), 0x08070605u);
+  EXPECT_EQ(overruns.count, 0u);
+  EXPECT_DEBUG_DEATH((void)view.U32(6, field), "a read the parser did not check");
+  EXPECT_DEBUG_DEATH((void)view.Sub(4, 8).size(), "a read the parser did not check");
+#ifdef NDEBUG
+  EXPECT_EQ(overruns.count, 2u);
+  EXPECT_EQ(overruns.first_offset, 6u);
+#endif
 }
 
 }  // namespace

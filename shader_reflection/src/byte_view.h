@@ -1,8 +1,10 @@
 // A view of bytes whose reads check their own room. The parsers check every
 // offset and count against what is left before they read (and say why
-// when it does not fit); the view is the second line: a read it cannot
-// serve is a programming error, which stops debug and sanitizer builds at
-// once and in release builds reads as zero instead of outside the bytes.
+// when it does not fit); the view is the second line. A read it cannot
+// serve is a programming error: it stops debug and sanitizer builds at
+// once, and in release builds it is written down in the parse's
+// ReadOverruns, and the parse that made it fails, so no release build
+// turns a missed check into a value that is used.
 #ifndef SHADER_REFLECTION_BYTE_VIEW_H
 #define SHADER_REFLECTION_BYTE_VIEW_H
 
@@ -15,10 +17,18 @@
 
 namespace shader_reflection {
 
+// The reads of one parse that did not fit; the parse fails when there was
+// one. Shared by a view and every view made from it.
+struct ReadOverruns {
+  std::size_t count = 0;
+  std::size_t first_offset = 0;  // from the start of the view it was made from
+};
+
 class ByteView {
  public:
   ByteView() = default;
-  ByteView(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+  ByteView(const unsigned char* data, std::size_t size, ReadOverruns* overruns)
+      : data_(data), size_(size), overruns_(overruns) {}
 
   const unsigned char* data() const { return data_; }
   std::size_t size() const { return size_; }
@@ -61,27 +71,34 @@ class ByteView {
 
   // The bytes [offset, offset + length), which must be inside.
   const unsigned char* At(std::size_t offset, std::size_t length) const {
-    const bool inside = Fits(offset, length);
-    assert(inside && "a read the parser did not check");
-    return inside ? data_ + offset : nullptr;
+    if (Fits(offset, length)) return data_ + offset;
+    return Overran(offset);
   }
 
-  // The `length` bytes at `offset` as a view of their own.
+  // The `length` bytes at `offset` as a view of their own, sharing this
+  // view's record of overruns.
   ByteView Sub(std::size_t offset, std::size_t length) const {
     const unsigned char* start = At(offset, length);
-    return start == nullptr ? ByteView() : ByteView(start, length);
+    return start == nullptr ? ByteView(nullptr, 0, overruns_) : ByteView(start, length, overruns_);
   }
 
  private:
-  // The field's first byte, or null (after an assert) when it is not inside.
+  // The field's first byte, or null when it is not inside.
   const unsigned char* FieldAt(std::size_t record, layout::Field field) const {
-    const bool inside = record <= size_ && Fits(record, field.offset + field.width);
-    assert(inside && "a read the parser did not check");
-    return inside ? data_ + record + field.offset : nullptr;
+    if (record <= size_ && Fits(record, field.offset + field.width))
+      return data_ + record + field.offset;
+    return Overran(record);
+  }
+
+  const unsigned char* Overran(std::size_t offset) const {
+    assert(false && "a read the parser did not check");
+    if (overruns_ != nullptr && overruns_->count++ == 0) overruns_->first_offset = offset;
+    return nullptr;
   }
 
   const unsigned char* data_ = nullptr;
   std::size_t size_ = 0;
+  ReadOverruns* overruns_ = nullptr;
 };
 
 }  // namespace shader_reflection

@@ -86,12 +86,31 @@ void NoteChunk(std::uint32_t tag, const ByteView& payload, ContainerChunks* chun
 
 }  // namespace
 
+namespace {
+
+bool ParseChunks(const ByteView& bytes, ContainerChunks* chunks, std::string* reason);
+
+}  // namespace
+
 bool ParseContainer(const unsigned char* data, std::size_t size, ContainerChunks* chunks,
                     std::string* reason) {
   *chunks = ContainerChunks{};
   if (size < container::kHeaderSize)
     return Fail(reason, "%zu bytes is too short for a compiled shader (at least 32)", size);
-  const ByteView bytes(data, size);
+  ReadOverruns overruns;
+  if (!ParseChunks(ByteView(data, size, &overruns), chunks, reason)) return false;
+  if (overruns.count != 0)
+    return Fail(reason,
+                "the reader read outside the container at offset 0x%zx without "
+                "checking it first (%zu times); please report this file",
+                overruns.first_offset, overruns.count);
+  return true;
+}
+
+namespace {
+
+bool ParseChunks(const ByteView& bytes, ContainerChunks* chunks, std::string* reason) {
+  const std::size_t size = bytes.size();
   if (!CheckHeader(bytes, reason)) return false;
   // Before the checksum: shader model 6 compilers sign their containers
   // differently or not at all, and "not supported" is the useful answer.
@@ -127,5 +146,7 @@ bool ParseContainer(const unsigned char* data, std::size_t size, ContainerChunks
                 "program (SHDR/SHEX): it is not a shader (an effect or a root signature?)");
   return true;
 }
+
+}  // namespace
 
 }  // namespace shader_reflection

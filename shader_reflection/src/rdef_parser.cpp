@@ -610,7 +610,14 @@ bool ParseRdef(const unsigned char* rdef, std::size_t size, ParsedRdef* parsed, 
                const RdefLimits& limits) {
   *parsed = ParsedRdef{};
   parsed->bytes = rdef;
-  return RdefParser(ByteView(rdef, size), parsed, reason, limits).Parse();
+  ReadOverruns overruns;
+  if (!RdefParser(ByteView(rdef, size, &overruns), parsed, reason, limits).Parse()) return false;
+  if (overruns.count != 0)
+    return Fail(reason,
+                "the reader read outside the RDEF chunk at offset 0x%zx without checking "
+                "it first (%zu times); please report this file",
+                overruns.first_offset, overruns.count);
+  return true;
 }
 
 }  // namespace shader_reflection
