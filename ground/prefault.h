@@ -1,7 +1,9 @@
 // A hint for a large block about to be filled: the kernel maps its pages in
 // one call instead of one page fault at a time. Measured here (a 2-core
 // VM, 20,000 fresh pages, best of 9): 1.6-1.9 us a page by faults, 1.35 us
-// populated in one call. Nothing depends on it working.
+// populated in one call. Nothing depends on it working. Buys 3 to 7% of a
+// 16,384-variable build step run (medians of 300 runs: 3.86 against 3.97
+// ms, 3.90 against 4.18 ms); blocks under 256 KiB are left alone.
 #ifndef QUORVANE_GROUND_PREFAULT_H
 #define QUORVANE_GROUND_PREFAULT_H
 

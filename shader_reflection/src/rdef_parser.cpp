@@ -125,25 +125,13 @@ class RdefParser {
   }
 
   // Most names are a few bytes long and no long name has been seen: the
-  // NUL that ends one is found within a few bytes, without a lookup or a
-  // call. True when it lies within the first kRememberedNameLength bytes.
+  // NUL that ends one is found within a few bytes, without a lookup. True
+  // when it lies within the first kRememberedNameLength bytes.
   bool IsShortName(std::uint32_t offset) const {
     const std::size_t room = bytes_.size() - offset;
     const std::size_t scan = room < kRememberedNameLength ? room : kRememberedNameLength;
     const unsigned char* name = bytes_.At(offset, scan);
-    // Eight bytes at a time: "has a zero byte" never flags a word without
-    // one, whatever the host's byte order.
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    std::size_t i = 0;
-    for (; scan - i >= 8; i += 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, name + i, 8);
-      if (((word - kOnes) & ~word & kHighBits) != 0) return true;
-    }
-    for (; i < scan; ++i)
-      if (name[i] == 0) return true;
-    return false;
+    return std::memchr(name, 0, scan) != nullptr;
   }
 
   // The bytes of one record, already checked to fit, as a view of their
