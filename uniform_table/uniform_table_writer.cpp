@@ -92,34 +92,11 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlainBytes{};
 
-// True when every byte of the text is plain (above). Eight bytes at a time,
-// by the bit tricks for "has a byte below n" and "has a byte equal to c",
-// which are exact once no byte has its high bit set (and a set high bit
-// fails the word anyway); the last word may overlap the one before it.
-// Each name of a 16,384-variable buffer is checked before the table is
-// written.
+// True when every byte of the text is plain (above).
 bool AllPlain(const char* text, std::size_t length) {
-  if (length < 8) {
-    for (std::size_t i = 0; i < length; ++i)
-      if (!kPlainBytes.plain[static_cast<unsigned char>(text[i])]) return false;
-    return true;
-  }
-  const auto word_is_plain = [](const char* at) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    std::uint64_t x = 0;
-    std::memcpy(&x, at, 8);
-    const auto below = [x](unsigned n) { return (x - kOnes * n) & ~x & kHighBits; };
-    const auto equal = [x](unsigned char c) {
-      const std::uint64_t y = x ^ (kOnes * c);
-      return (y - kOnes) & ~y & kHighBits;
-    };
-    return ((x & kHighBits) | below(0x20) | equal(0x7f) | equal('"') | equal('\\') | equal('?')) ==
-           0;
-  };
-  for (std::size_t i = 0; length - i > 8; i += 8)
-    if (!word_is_plain(text + i)) return false;
-  return word_is_plain(text + length - 8);
+  for (std::size_t i = 0; i < length; ++i)
+    if (!kPlainBytes.plain[static_cast<unsigned char>(text[i])]) return false;
+  return true;
 }
 
 // The name as a reader can see it: bytes that cannot stand as they are
