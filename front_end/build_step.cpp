@@ -1,11 +1,13 @@
 #include "build_step.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "header_replacement.h"
 #include "run_sequence.h"
+#include "system_error.h"
 #include "table_name.h"
 
 namespace {
@@ -20,7 +22,7 @@ void ReportCannotCreate(const char* output_path, const std::string& reason, RunR
 void WriteThrough(const PreparedShader& shader, HeaderFile* header, const char* input_path,
                   const char* output_path, RunReport* report) {
   std::FILE* out = header->TakeStream();
-  if (out == nullptr) return ReportCannotCreate(output_path, "", report);
+  if (out == nullptr) return ReportCannotCreate(output_path, ErrnoText(errno), report);
   WriteTable(shader, out, MakeFileTableName(output_path), input_path, output_path, report);
 }
 

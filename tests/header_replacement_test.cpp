@@ -31,6 +31,10 @@ class Folder {
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // Runs a shell command in the folder; its status.
+  int Run(const std::string& command) const {
+    return std::system(("cd '" + path_ + "' && " + command).c_str());
+  }
   // Every name in the folder.
   std::set<std::string> Names() const {
     std::set<std::string> names;
@@ -101,8 +105,7 @@ TEST(NewHeader, NeverOpensWhatSitsAtTheNameItTries) {
     SCOPED_TRACE(c.what);
     const Folder folder;
     Write(folder / "victim.txt", "bystander\n");
-    const std::string plant = "cd '" + (folder / "") + "' && " + c.plant;
-    ASSERT_EQ(std::system(plant.c_str()), 0);
+    ASSERT_EQ(folder.Run(c.plant), 0);
     const struct stat planted = LinkStatus(folder / ".planted.quorvane-tmp");
     const std::string planted_text =
         S_ISFIFO(planted.st_mode) ? "" : Read(folder / ".planted.quorvane-tmp");
@@ -255,8 +258,7 @@ TEST(HeaderFile, IsOpenedAsTheSystemOpensIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Folder folder;
-    const std::string make = "cd '" + (folder / "") + "' && " + c.make;
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    ASSERT_EQ(folder.Run(c.make), 0);
     HeaderFile header;
     std::string reason;
     EXPECT_EQ(header.Open((folder / c.header).c_str(), &reason), c.opens) << reason;
@@ -310,8 +312,7 @@ TEST(Stamp, RefusesWhatCannotBeAStampAndTakesBackWhatItMade) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Folder folder;
-    const std::string make = "cd '" + (folder / "") + "' && " + c.make;
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    ASSERT_EQ(folder.Run(c.make), 0);
     Stamp stamp;
     std::string reason;
     EXPECT_FALSE(stamp.Open((folder / c.stamp).c_str(), &reason));

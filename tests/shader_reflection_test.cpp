@@ -853,6 +853,11 @@ TEST(ByteView, AReadThatDoesNotFitIsNeverTakenForAValue) {
 #ifdef NDEBUG
   EXPECT_EQ(overruns.count, 2u);
   EXPECT_EQ(overruns.first_offset, 6u);
+  std::string reason;
+  EXPECT_FALSE(shader_reflection::NoOverruns(overruns, "the test bytes", &reason));
+  EXPECT_EQ(reason,
+            "the reader read outside the test bytes at offset 0x6 without checking it first (2 "
+            "times); please report this file");
 #endif
 }
 

@@ -12,8 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "dxbc_layout.h"
+#include "failure_reason.h"
 
 namespace shader_reflection {
 
@@ -23,6 +25,17 @@ struct ReadOverruns {
   std::size_t count = 0;
   std::size_t first_offset = 0;  // from the start of the view it was made from
 };
+
+// True when the parse of `what` made no read that did not fit; otherwise
+// false, with `reason` saying where the first one was.
+[[nodiscard]] inline bool NoOverruns(const ReadOverruns& overruns, const char* what,
+                                     std::string* reason) {
+  if (overruns.count == 0) return true;
+  return Fail(reason,
+              "the reader read outside %s at offset 0x%zx without checking it first (%zu "
+              "times); please report this file",
+              what, overruns.first_offset, overruns.count);
+}
 
 class ByteView {
  public:

@@ -98,13 +98,8 @@ bool ParseContainer(const unsigned char* data, std::size_t size, ContainerChunks
   if (size < container::kHeaderSize)
     return Fail(reason, "%zu bytes is too short for a compiled shader (at least 32)", size);
   ReadOverruns overruns;
-  if (!ParseChunks(ByteView(data, size, &overruns), chunks, reason)) return false;
-  if (overruns.count != 0)
-    return Fail(reason,
-                "the reader read outside the container at offset 0x%zx without "
-                "checking it first (%zu times); please report this file",
-                overruns.first_offset, overruns.count);
-  return true;
+  return ParseChunks(ByteView(data, size, &overruns), chunks, reason) &&
+         NoOverruns(overruns, "the container", reason);
 }
 
 namespace {

@@ -599,13 +599,8 @@ bool ParseRdef(const unsigned char* rdef, std::size_t size, ParsedRdef* parsed, 
   *parsed = ParsedRdef{};
   parsed->bytes = rdef;
   ReadOverruns overruns;
-  if (!RdefParser(ByteView(rdef, size, &overruns), parsed, reason, limits).Parse()) return false;
-  if (overruns.count != 0)
-    return Fail(reason,
-                "the reader read outside the RDEF chunk at offset 0x%zx without checking "
-                "it first (%zu times); please report this file",
-                overruns.first_offset, overruns.count);
-  return true;
+  return RdefParser(ByteView(rdef, size, &overruns), parsed, reason, limits).Parse() &&
+         NoOverruns(overruns, "the RDEF chunk", reason);
 }
 
 }  // namespace shader_reflection
