@@ -9,8 +9,9 @@ dir=build/npm
 validator="$dir/node_modules/.bin/action-validator"
 if [ ! -x "$validator" ]; then
   mkdir -p "$dir"
-  npm install --prefix "$dir" --no-audit --no-fund --silent \
-    @action-validator/cli@0.6.0 @action-validator/core@0.6.0
+  npm install --prefix "$dir" --no-audit --no-fund --loglevel=error \
+    @action-validator/cli@0.6.0 @action-validator/core@0.6.0 ||
+    { echo "FAIL: npm could not install @action-validator/cli@0.6.0 (its error is above)" >&2; exit 1; }
 fi
 count=0
 for workflow in .github/workflows/*.yml; do
