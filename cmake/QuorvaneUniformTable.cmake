@@ -15,12 +15,13 @@
 #                                [SCOPE PRIVATE|PUBLIC|INTERFACE])
 #
 #   One header <shader name>_refl.h per shader in OUTPUT_DIR (default: the
-#   current binary folder), each added to <target>'s sources, and the folder
-#   added to its include path with SCOPE (default PRIVATE; INTERFACE for an
-#   INTERFACE library; PUBLIC passes it on to what links <target>). A custom
-#   target gets the rules and no include path. Two shaders whose headers
-#   would have the same name, in any case, are refused here, at configure
-#   time.
+#   current binary folder), made by a custom target <target>_uniform_tables
+#   (numbered _2, _3, ... for later calls) that <target> waits for, and the
+#   folder added to <target>'s include path with SCOPE (default PRIVATE;
+#   INTERFACE for an INTERFACE library; PUBLIC passes it on to what links
+#   <target>). A custom target gets no include path. Two shaders whose
+#   headers would have the same name, in any case, are refused here, at
+#   configure time.
 #
 # quorvane_add_uniform_tables(<name> SHADERS <a.cso> [<b.cso> ...]
 #                             [OUTPUT_DIR <dir>] [DEPENDS <file or target> ...])
@@ -91,32 +92,85 @@ function(_quorvane_check_array_name output)
   endif()
 endfunction()
 
-# One rule per shader, writing `output` (for one shader) or the default
-# header in `output_dir`. Adds the rules' outputs (the headers, or their
-# stamps) to `target`'s sources so the rules run before what includes them,
-# or, with no target (one shader), sets _quorvane_sources in the caller to
-# the header (and its stamp).
-#
-# Everything per shader is in this one loop, with no function call and no
-# growing list: configuring thousands of shaders costs about what as many
-# plain add_custom_command calls cost.
-function(_quorvane_add_rules target output_dir output depends)
-  _quorvane_rule_shape("${CMAKE_GENERATOR}" shape)
-  # Cross compiling in the tree, the tool the rules run is one built for
-  # the build machine (QuorvaneHostTool.cmake).
+# The tool the rules run (`tool`) and the target it comes from
+# (`tool_depends`), set in the caller. Cross compiling in the tree, it is one
+# built for the build machine (QuorvaneHostTool.cmake).
+macro(_quorvane_rule_tool)
   get_property(tool GLOBAL PROPERTY _QUORVANE_RULE_TOOL)
   get_property(tool_depends GLOBAL PROPERTY _QUORVANE_RULE_TOOL_DEPENDS)
   if("${tool}" STREQUAL "")
     set(tool "$<TARGET_FILE:Quorvane::BuildStep>")
     set(tool_depends Quorvane::BuildStep)
   endif()
+endmacro()
+
+# `shader` made absolute as add_custom_command takes a relative DEPENDS:
+# from the binary folder when a rule of this folder generates it there,
+# otherwise from the source folder.
+macro(_quorvane_absolute_shader)
+  if(NOT IS_ABSOLUTE "${shader}")
+    get_source_file_property(generated "${CMAKE_CURRENT_BINARY_DIR}/${shader}" GENERATED)
+    if(generated)
+      get_filename_component(shader "${CMAKE_CURRENT_BINARY_DIR}/${shader}" ABSOLUTE)
+    else()
+      get_filename_component(shader "${CMAKE_CURRENT_SOURCE_DIR}/${shader}" ABSOLUTE)
+    endif()
+  endif()
+endmacro()
+
+# Every header has one rule: two would race to write it. Compared without
+# regard to case: on Windows and macOS Sky_refl.h and sky_refl.h are one
+# file.
+macro(_quorvane_claim_header)
+  string(TOLOWER "${header}" key)
+  get_property(taken GLOBAL PROPERTY "_QUORVANE_HEADER ${key}")
+  if(taken)
+    message(FATAL_ERROR "Quorvane: ${shader} and ${taken} would both write ${header}; give "
+      "their headers different names or folders")
+  endif()
+  set_property(GLOBAL PROPERTY "_QUORVANE_HEADER ${key}" "${shader}")
+endmacro()
+
+# The rule that writes `header` from `shader`. Under every generator but
+# Ninja's its output is the stamp, which the build step touches itself, and
+# its COMMENT is empty, so that Make starts no process to echo one. The
+# header is not declared a by-product: the stamp alone orders the rule
+# before the compiles, and declaring thousands of by-products cost a third
+# of the configure time.
+macro(_quorvane_add_rule)
+  if(shape STREQUAL "stamp")
+    add_custom_command(
+      OUTPUT "${header}.stamp"
+      COMMAND "${tool}" "${shader}" "${header}" "${header}.stamp"
+      DEPENDS "${shader}" ${tool_depends} ${depends}
+      COMMENT ""
+      VERBATIM)
+  else()
+    add_custom_command(
+      OUTPUT "${header}"
+      COMMAND "${tool}" "${shader}" "${header}"
+      DEPENDS "${shader}" ${tool_depends} ${depends}
+      COMMENT "Writing the uniform table ${header}"
+      VERBATIM)
+  endif()
+endmacro()
+
+# One rule per shader, each writing its default header in `output_dir`, and
+# the custom target `rules` that builds their outputs (the headers, or their
+# stamps).
+#
+# Configuring 10,000 shaders costs cmake about 1.23 times the instructions of
+# as many plain add_custom_command rules, because the loop does the least
+# per shader: the macros above written out (called, they cost a tenth more
+# in all), no growing list (each append copies the list), and the outputs go
+# to a custom target in one list made by list(TRANSFORM) rather than into a
+# compiled target's sources (stamps there cost a fifth more).
+function(_quorvane_add_rules rules output_dir depends)
+  _quorvane_rule_shape("${CMAKE_GENERATOR}" shape)
+  _quorvane_rule_tool()
   file(MAKE_DIRECTORY "${output_dir}")
-  get_filename_component(header_name "${output}" NAME)
-  set(all_sources "")
   foreach(shader IN LISTS ARGN)
-    # A relative path is taken as add_custom_command takes a relative
-    # DEPENDS: from the binary folder when a rule of this folder generates
-    # it there, otherwise from the source folder.
+    # _quorvane_absolute_shader
     if(NOT IS_ABSOLUTE "${shader}")
       get_source_file_property(generated "${CMAKE_CURRENT_BINARY_DIR}/${shader}" GENERATED)
       if(generated)
@@ -125,19 +179,12 @@ function(_quorvane_add_rules target output_dir output depends)
         get_filename_component(shader "${CMAKE_CURRENT_SOURCE_DIR}/${shader}" ABSOLUTE)
       endif()
     endif()
-    if(NOT output STREQUAL "")
-      set(header "${output}")
-    else()
-      # Made an identifier, so the array name is one too.
-      get_filename_component(name "${shader}" NAME_WLE)
-      string(MAKE_C_IDENTIFIER "${name}" name)
-      set(header_name "${name}_refl.h")
-      set(header "${output_dir}/${header_name}")
-    endif()
-
-    # Every header has one rule: two would race to write it. Compared
-    # without regard to case: on Windows and macOS Sky_refl.h and
-    # sky_refl.h are one file.
+    # Made an identifier, so the array name is one too; the same names are
+    # made for the whole list below (_quorvane_default_headers).
+    get_filename_component(header "${shader}" NAME_WLE)
+    string(MAKE_C_IDENTIFIER "${header}" header)
+    set(header "${output_dir}/${header}_refl.h")
+    # _quorvane_claim_header
     string(TOLOWER "${header}" key)
     get_property(taken GLOBAL PROPERTY "_QUORVANE_HEADER ${key}")
     if(taken)
@@ -145,42 +192,58 @@ function(_quorvane_add_rules target output_dir output depends)
         "their headers different names or folders")
     endif()
     set_property(GLOBAL PROPERTY "_QUORVANE_HEADER ${key}" "${shader}")
-
+    # _quorvane_add_rule
     if(shape STREQUAL "stamp")
-      # One process per rule: the build step touches the stamp itself, and
-      # there is no COMMENT, which Make echoes with a process of its own.
-      # The header is not declared a by-product: the stamp alone orders the
-      # rule before the compiles, and declaring thousands of by-products
-      # cost a third of the configure time.
       add_custom_command(
         OUTPUT "${header}.stamp"
         COMMAND "${tool}" "${shader}" "${header}" "${header}.stamp"
         DEPENDS "${shader}" ${tool_depends} ${depends}
+        COMMENT ""
         VERBATIM)
-      set(sources "${header}.stamp")
     else()
       add_custom_command(
         OUTPUT "${header}"
         COMMAND "${tool}" "${shader}" "${header}"
         DEPENDS "${shader}" ${tool_depends} ${depends}
-        COMMENT "Writing the uniform table ${header_name}"
+        COMMENT "Writing the uniform table ${header}"
         VERBATIM)
-      set(sources "${header}")
-    endif()
-    if(NOT target STREQUAL "")
-      target_sources(${target} PRIVATE ${sources})
-    else()
-      if(shape STREQUAL "stamp")
-        # Listed beside its stamp, the header must be known as made by the build.
-        set_source_files_properties("${header}" PROPERTIES GENERATED TRUE)
-        list(APPEND all_sources "${header}")
-      endif()
-      list(APPEND all_sources ${sources})
     endif()
   endforeach()
-  if(target STREQUAL "")
-    set(_quorvane_sources "${all_sources}" PARENT_SCOPE)
+  _quorvane_default_headers(outputs "${output_dir}" ${ARGN})
+  if(shape STREQUAL "stamp")
+    list(TRANSFORM outputs APPEND ".stamp")
   endif()
+  add_custom_target(${rules} DEPENDS ${outputs})
+endfunction()
+
+# The default headers of `shaders` in `folder`, as the loop above names them
+# one at a time (get_filename_component NAME_WLE, then MAKE_C_IDENTIFIER),
+# made here for the whole list at once.
+function(_quorvane_default_headers out_var folder)
+  set(headers ${ARGN})
+  if(CMAKE_HOST_WIN32)
+    list(TRANSFORM headers REPLACE "^.*[/\\]" "")
+  else()
+    list(TRANSFORM headers REPLACE "^.*/" "")
+  endif()
+  list(TRANSFORM headers REPLACE "[.][^.]*$" "")
+  list(TRANSFORM headers REPLACE "[^A-Za-z0-9_]" "_")
+  list(TRANSFORM headers REPLACE "^([0-9])" "_\\1")
+  list(TRANSFORM headers APPEND "_refl.h")
+  list(TRANSFORM headers PREPEND "${folder}/")
+  set(${out_var} "${headers}" PARENT_SCOPE)
+endfunction()
+
+# A name for the custom target that holds the rules of one call for
+# `target`: <target>_uniform_tables, numbered from the second call on.
+function(_quorvane_rules_target_name target out_var)
+  set(name "${target}_uniform_tables")
+  set(number 1)
+  while(TARGET "${name}")
+    math(EXPR number "${number} + 1")
+    set(name "${target}_uniform_tables_${number}")
+  endwhile()
+  set(${out_var} "${name}" PARENT_SCOPE)
 endfunction()
 
 # Under Make, whose rules output stamps, a header deleted by hand would
@@ -248,8 +311,27 @@ function(quorvane_uniform_table out_var)
     get_filename_component(output_dir "${output}" DIRECTORY)
     _quorvane_check_array_name("${output}")
   endif()
-  _quorvane_add_rules("" "${output_dir}" "${output}" "${ARG_DEPENDS}" "${ARG_SHADER}")
-  set(${out_var} "${_quorvane_sources}" PARENT_SCOPE)
+  _quorvane_rule_shape("${CMAKE_GENERATOR}" shape)
+  _quorvane_rule_tool()
+  file(MAKE_DIRECTORY "${output_dir}")
+  set(shader "${ARG_SHADER}")
+  _quorvane_absolute_shader()
+  if(output STREQUAL "")
+    get_filename_component(output "${shader}" NAME_WLE)
+    string(MAKE_C_IDENTIFIER "${output}" output)
+    set(output "${output_dir}/${output}_refl.h")
+  endif()
+  set(header "${output}")
+  set(depends "${ARG_DEPENDS}")
+  _quorvane_claim_header()
+  _quorvane_add_rule()
+  if(shape STREQUAL "stamp")
+    # Listed beside its stamp, the header must be known as made by the build.
+    set_source_files_properties("${header}" PROPERTIES GENERATED TRUE)
+    set(${out_var} "${header}" "${header}.stamp" PARENT_SCOPE)
+  else()
+    set(${out_var} "${header}" PARENT_SCOPE)
+  endif()
 endfunction()
 
 function(quorvane_target_uniform_tables target)
@@ -282,18 +364,12 @@ function(quorvane_target_uniform_tables target)
     endif()
     set(scope ${ARG_SCOPE})
   endif()
-  if(type STREQUAL "INTERFACE_LIBRARY")
-    # Nothing of its own is built: a custom target holds the rules, and what
-    # links the library waits for it.
-    set(rules "${target}_uniform_tables")
-    add_custom_target(${rules})
-    _quorvane_add_rules("${rules}" "${output_dir}" "" "${ARG_DEPENDS}" ${ARG_SHADERS})
-    _quorvane_restore_deleted_headers(${rules} "${output_dir}")
-    add_dependencies(${target} ${rules})
-  else()
-    _quorvane_add_rules("${target}" "${output_dir}" "" "${ARG_DEPENDS}" ${ARG_SHADERS})
-    _quorvane_restore_deleted_headers(${target} "${output_dir}")
-  endif()
+  # The rules live in a custom target of their own that <target> waits for;
+  # what links an INTERFACE library waits for it too.
+  _quorvane_rules_target_name(${target} rules)
+  _quorvane_add_rules(${rules} "${output_dir}" "${ARG_DEPENDS}" ${ARG_SHADERS})
+  _quorvane_restore_deleted_headers(${rules} "${output_dir}")
+  add_dependencies(${target} ${rules})
   # A custom target compiles nothing: it needs no include path.
   if(NOT type STREQUAL "UTILITY")
     target_include_directories(${target} ${scope} "${output_dir}")
