@@ -121,6 +121,13 @@ build "$work/good" >"$work/deleted.log" 2>&1 ||
 for header in tables/simple_ps_refl.h shared_tables/simple_ps_refl.h; do
   [ -f "$work/good/$header" ] || fail "deleted $header did not come back: $(cat "$work/deleted.log")"
 done
+# Again, straight after that build, which wrote the headers (and so changed
+# their folders itself).
+rm -f "$work/good/tables/simple_ps_refl.h"
+build "$work/good" >"$work/deleted.log" 2>&1 ||
+  fail "build after deleting a header again: $(cat "$work/deleted.log")"
+[ -f "$work/good/tables/simple_ps_refl.h" ] ||
+  fail "a header deleted right after a build did not come back: $(cat "$work/deleted.log")"
 
 # Switching configurations, with no shader changed, runs no rule,
 # recompiles nothing and rewrites no header: the rules run one tool
