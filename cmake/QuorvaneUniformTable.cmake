@@ -258,7 +258,7 @@ endfunction()
 # never come back: its stamp stays newer than the shader. Before `target`
 # builds, a small step removes the stamp of every <name>_refl.h missing from
 # `folder`, so its rule runs again: one cmake process, only in a build after
-# the folder changed since the last build.
+# the folder changed.
 # Ninja's rules output the headers themselves and need none; Visual Studio
 # and Xcode get none, since a step that runs at every build would keep
 # their up-to-date checks from ever passing (there, delete the stamp too).
@@ -292,11 +292,8 @@ if(NOT named STREQUAL headers)
 endif()
 ]=])
   endif()
-  # It looks only when the folder changed since the last build (a header
-  # deleted changes it). The rules change it too, whenever they write a
-  # header, so `target` marks the folder looked at once they are done: one
-  # touch per build, where looking again after every build that wrote a
-  # header took a cmake run of 0.1 s at 10,000 headers.
+  # It looks only when the folder changed (a header deleted changes it), so
+  # a build with nothing to do starts no process for it.
   set(looked "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${restore}.looked")
   add_custom_command(OUTPUT "${looked}"
     COMMAND "${CMAKE_COMMAND}" "-DFOLDER=${folder}" -P "${script}"
@@ -305,9 +302,6 @@ endif()
     VERBATIM)
   add_custom_target(${restore} DEPENDS "${looked}")
   add_dependencies(${target} ${restore})
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND "${CMAKE_COMMAND}" -E touch "${looked}"
-    VERBATIM)
 endfunction()
 
 function(quorvane_uniform_table out_var)
