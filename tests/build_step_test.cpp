@@ -199,6 +199,7 @@ TEST(BuildStep, SilentOnSuccessAndOneLinkableLineOnFailure) {
     std::filesystem::create_directories(dir + "/out/tables");
     if (c.old_header != nullptr) WriteFile(dir + "/" + c.header_path, c.old_header);
     const RunResult run = RunBuildStep(dir, c.args);
+    SCOPED_TRACE(Explained(run));
     EXPECT_EQ(run.status, c.code == 0 ? 0 : 1);
     if (c.code == 0) {
       EXPECT_EQ(run.console, "");

@@ -287,6 +287,7 @@ TEST(EndToEnd, MessagesStatusesAndOutputFiles) {
     ASSERT_FALSE(dir.empty());
     CreateFiles(dir, c);
     const RunResult run = RunTool(dir, c.args);
+    SCOPED_TRACE(Explained(run));
     EXPECT_EQ(run.console, target.ConsoleText(c.console));
     EXPECT_EQ(run.status, c.status);
     if (c.output_path.empty()) continue;

@@ -106,20 +106,34 @@ inline void WriteFile(const std::string& path, const std::string& contents) {
 struct RunResult {
   int status = -1;
   std::string console;
+  // Standard error, which the programs do not write: what is there comes
+  // from around them (Wine failing to start a program, a shell's message),
+  // and a failed check shows it through Explained.
+  std::string errors;
 };
 
-// Runs a shell command in `dir` and keeps its standard output; standard
-// error (Wine's chatter) is dropped.
+// Runs a shell command in `dir` and keeps its standard output and, apart,
+// its standard error.
 inline RunResult RunInDir(const std::string& dir, const std::string& command) {
   const std::string console_path = dir + ".stdout";
-  const std::string line =
-      "cd " + Quote(dir) + " && " + command + " > " + Quote(console_path) + " 2>/dev/null";
+  const std::string errors_path = dir + ".stderr";
+  const std::string line = "cd " + Quote(dir) + " && " + command + " > " + Quote(console_path) +
+                           " 2> " + Quote(errors_path);
   RunResult result;
   const int raw = std::system(line.c_str());
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   result.console = test_files::ReadText(console_path);
+  result.errors = test_files::ReadText(errors_path);
   std::remove(console_path.c_str());
+  std::remove(errors_path.c_str());
   return result;
+}
+
+// For SCOPED_TRACE after a run: its standard error, so that a run that
+// failed for a reason outside the program says so.
+inline std::string Explained(const RunResult& run) {
+  return run.errors.empty() ? "nothing on standard error"
+                            : "standard error: " + run.errors;
 }
 
 // `stdin_command`, when given, is piped into the tool.
