@@ -92,11 +92,12 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlainBytes{};
 
-// True when every byte of the text is plain (above).
-bool AllPlain(const char* text, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i)
-    if (!kPlainBytes.plain[static_cast<unsigned char>(text[i])]) return false;
-  return true;
+// True when every byte of the name is plain (above). Its NUL is not, so
+// one scan finds both the end and any byte that needs a second look.
+bool AllPlain(const char* name) {
+  const auto* at = reinterpret_cast<const unsigned char*>(name);
+  while (kPlainBytes.plain[*at]) ++at;
+  return *at == '\0';
 }
 
 // The name as a reader can see it: bytes that cannot stand as they are
@@ -291,7 +292,7 @@ bool NamesFitStringLiterals(
     D3D11_SHADER_VARIABLE_DESC variable_desc{};
     if (variable == nullptr || FAILED(variable->GetDesc(&variable_desc))) continue;
     const char* name = variable_desc.Name;
-    if (AllPlain(name, std::strlen(name))) continue;
+    if (AllPlain(name)) continue;
     std::string found = LiteralProblem(name, i);
     if (found.empty()) continue;
     if (TableEndsBy(constant_buffer, i)) return true;
