@@ -22,52 +22,65 @@ namespace {
 
 class BufferObject;
 
+class TypeObject;
+
+// What the type objects of one reflection share: the records, and the
+// object of each member's type.
+struct TypeTables {
+  const ParsedRdef* rdef = nullptr;
+  std::vector<TypeObject*> member_types;  // by member index
+  TypeObject* placeholder = nullptr;
+};
+
 // A type as seen from one place: a variable's own type (Offset 0) or a
 // struct member's type (Offset = the member's offset). One object stands
 // for each type record at each offset it is seen at, however many
-// variables and members share it. type_ null is the placeholder, which is
-// its own member type.
+// variables and members share it. Holds a type index and an offset beside
+// the shared tables, 24 bytes: a shader of structs nested 31,600 deep has
+// an object per level. No tables is the placeholder, which is its own
+// member type.
 class TypeObject final : public ID3D11ShaderReflectionType {
  public:
-  void Set(const ParsedType* type, UINT offset, const ParsedMember* members,
-           TypeObject* const* member_types, TypeObject* placeholder) {
+  void Set(const TypeTables* tables, std::uint32_t type, UINT offset) {
+    tables_ = tables;
     type_ = type;
     offset_ = offset;
-    members_ = members;
-    member_types_ = member_types;
-    placeholder_ = placeholder;
   }
 
   HRESULT GetDesc(D3D11_SHADER_TYPE_DESC* desc) override {
-    if (type_ == nullptr || desc == nullptr) return E_FAIL;
-    desc->Class = static_cast<D3D_SHADER_VARIABLE_CLASS>(type_->variable_class);
-    desc->Type = static_cast<D3D_SHADER_VARIABLE_TYPE>(type_->base_type);
-    desc->Rows = type_->rows;
-    desc->Columns = type_->columns;
-    desc->Elements = type_->elements;
-    desc->Members = type_->member_count;
+    if (tables_ == nullptr || desc == nullptr) return E_FAIL;
+    const ParsedType& type = Parsed();
+    desc->Class = static_cast<D3D_SHADER_VARIABLE_CLASS>(type.variable_class);
+    desc->Type = static_cast<D3D_SHADER_VARIABLE_TYPE>(type.base_type);
+    desc->Rows = type.rows;
+    desc->Columns = type.columns;
+    desc->Elements = type.elements;
+    desc->Members = type.member_count;
     desc->Offset = offset_;
-    desc->Name = type_->name;
+    desc->Name = type.name;
     return S_OK;
   }
 
   ID3D11ShaderReflectionType* GetMemberTypeByIndex(UINT index) override {
-    if (type_ == nullptr || index >= type_->member_count) return placeholder_;
-    return member_types_[index];
+    if (tables_ == nullptr) return this;
+    const ParsedType& type = Parsed();
+    if (index >= type.member_count) return tables_->placeholder;
+    return tables_->member_types[type.first_member + index];
   }
 
   LPCSTR GetMemberTypeName(UINT index) override {
-    if (type_ == nullptr) return "$Invalid";
-    if (index >= type_->member_count) return nullptr;
-    return members_[index].name;
+    if (tables_ == nullptr) return "$Invalid";
+    const ParsedType& type = Parsed();
+    if (index >= type.member_count) return nullptr;
+    return tables_->rdef->members[type.first_member + index].name;
   }
 
  private:
-  const ParsedType* type_ = nullptr;
+  const ParsedType& Parsed() const { return tables_->rdef->types[type_]; }
+
+  const TypeTables* tables_ = nullptr;
+  std::uint32_t type_ = 0;  // index into ParsedRdef::types
   UINT offset_ = 0;
-  const ParsedMember* members_ = nullptr;      // this type's, in order
-  TypeObject* const* member_types_ = nullptr;  // this type's, in order
-  TypeObject* placeholder_ = this;
 };
 
 class VariableObject final : public ID3D11ShaderReflectionVariable {
@@ -233,21 +246,16 @@ class Reflection final : public ID3D11ShaderReflection {
       if (member_object[m] == objects) ++objects;
     }
     type_objects_ = std::vector<TypeObject>(objects);
-    member_types_.resize(members.size());
+    tables_.rdef = &parsed_;
+    tables_.placeholder = &placeholder_type_;
+    tables_.member_types.resize(members.size());
     for (std::size_t m = 0; m < members.size(); ++m) {
       TypeObject* object = &type_objects_[member_object[m]];
-      member_types_[m] = object;
-      if (member_object[m] >= types.size()) SetType(object, members[m].type, members[m].offset);
+      tables_.member_types[m] = object;
+      if (member_object[m] >= types.size()) object->Set(&tables_, members[m].type, members[m].offset);
     }
     for (std::size_t t = 0; t < types.size(); ++t)
-      SetType(&type_objects_[t], static_cast<std::uint32_t>(t), 0);
-  }
-
-  void SetType(TypeObject* object, std::uint32_t type, UINT offset) {
-    const ParsedType& parsed = parsed_.types[type];
-    const std::size_t first = parsed.member_count == 0 ? 0 : parsed.first_member;
-    object->Set(&parsed, offset, parsed_.members.data() + first, member_types_.data() + first,
-                &placeholder_type_);
+      type_objects_[t].Set(&tables_, static_cast<std::uint32_t>(t), 0);
   }
 
   // Buffers first, so each variable is made once, in place, pointing at
@@ -273,7 +281,7 @@ class Reflection final : public ID3D11ShaderReflection {
   ParsedRdef parsed_;
   UINT references_ = 1;
   std::vector<TypeObject> type_objects_;
-  std::vector<TypeObject*> member_types_;  // by member index
+  TypeTables tables_;
   std::vector<BufferObject> buffers_;
   std::vector<VariableObject> variables_;
   TypeObject placeholder_type_;
