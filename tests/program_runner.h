@@ -132,8 +132,7 @@ inline RunResult RunInDir(const std::string& dir, const std::string& command) {
 // For SCOPED_TRACE after a run: its standard error, so that a run that
 // failed for a reason outside the program says so.
 inline std::string Explained(const RunResult& run) {
-  return run.errors.empty() ? "nothing on standard error"
-                            : "standard error: " + run.errors;
+  return run.errors.empty() ? "nothing on standard error" : "standard error: " + run.errors;
 }
 
 // `stdin_command`, when given, is piped into the tool.

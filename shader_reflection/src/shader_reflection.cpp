@@ -21,7 +21,6 @@ bool operator==(const GUID& a, const GUID& b) {
 namespace {
 
 class BufferObject;
-
 class TypeObject;
 
 // What the type objects of one reflection share: the records, and the
@@ -252,7 +251,8 @@ class Reflection final : public ID3D11ShaderReflection {
     for (std::size_t m = 0; m < members.size(); ++m) {
       TypeObject* object = &type_objects_[member_object[m]];
       tables_.member_types[m] = object;
-      if (member_object[m] >= types.size()) object->Set(&tables_, members[m].type, members[m].offset);
+      if (member_object[m] >= types.size())
+        object->Set(&tables_, members[m].type, members[m].offset);
     }
     for (std::size_t t = 0; t < types.size(); ++t)
       type_objects_[t].Set(&tables_, static_cast<std::uint32_t>(t), 0);
