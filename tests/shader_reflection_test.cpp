@@ -674,9 +674,13 @@ TEST(ShaderReflection, SharedRecordsAreReadOnce) {
 // that overlap out of step, and buffers whose shared variable records add
 // up to more than the chunk holds, are refused.
 TEST(ShaderReflection, RefusesSharingThatOutgrowsTheBytes) {
-  {
+  // B's members 4 bytes into A's first record, and into A's last, which
+  // ends every span decoded before B's and so is where a shortcut for
+  // spans met in file order would stop looking.
+  for (std::size_t record : {0, 2}) {
+    SCOPED_TRACE(record);
     Built built = TwoStructs();
-    built.Set32(built.variable_types[1] + 12, RdefOffset(built, built.member_records[0]) + 4);
+    built.Set32(built.variable_types[1] + 12, RdefOffset(built, built.member_records[record]) + 4);
     Reflected r = Reflect(built.bytes);
     EXPECT_EQ(r.result, E_FAIL);
     EXPECT_NE(r.reason.find("out of step"), std::string::npos) << r.reason;
