@@ -677,7 +677,7 @@ TEST(ShaderReflection, RefusesSharingThatOutgrowsTheBytes) {
   // B's members 4 bytes into A's first record, and into A's last, which
   // ends every span decoded before B's and so is where a shortcut for
   // spans met in file order would stop looking.
-  for (std::size_t record : {0, 2}) {
+  for (const std::size_t record : {std::size_t{0}, std::size_t{2}}) {
     SCOPED_TRACE(record);
     Built built = TwoStructs();
     built.Set32(built.variable_types[1] + 12, RdefOffset(built, built.member_records[record]) + 4);
